@@ -78,3 +78,9 @@ public:
 };
 
 }  // namespace quvel::settings
+
+namespace quvel::settings {
+// "MultiProcess" of "Option", read straight from the file before any window exists; an
+// unreadable file gives the default, true.
+bool ReadMultiProcess(const QString& iniPath);
+}  // namespace quvel::settings
