@@ -12,13 +12,17 @@ namespace quvel::settings {
 
 namespace {
 
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 
 QString TrimBlanks(QStringView s) {
     qsizetype begin = 0;
     qsizetype end = s.size();
-    while (begin < end && IsBlank(s[begin])) ++begin;
-    while (end > begin && IsBlank(s[end - 1])) --end;
+    while (begin < end && IsBlank(s[begin]))
+        ++begin;
+    while (end > begin && IsBlank(s[end - 1]))
+        --end;
     return s.sliced(begin, end - begin).toString();
 }
 
@@ -146,9 +150,9 @@ void WriteIniFile(const QString& path, const IniFile& ini) {
     QSaveFile file(path);
     const QByteArray bytes = ini.Serialize();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw SettingsError(ErrorText("ファイル \"%1\". %2 を作成できません", path,
-                                      file.errorString())
-                                .toStdString());
+        throw SettingsError(
+            ErrorText("ファイル \"%1\". %2 を作成できません", path, file.errorString())
+                .toStdString());
     }
 }
 

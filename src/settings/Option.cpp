@@ -90,7 +90,8 @@ void VisitKeys(Self& o, Visitor&& v) {
 struct Loader {
     const IniFile& ini;
     void operator()(const char16_t* s, const char16_t* k, QString& f, const char16_t* def) const {
-        f = ini.Value(QString::fromUtf16(s), QString::fromUtf16(k)).value_or(QString::fromUtf16(def));
+        f = ini.Value(QString::fromUtf16(s), QString::fromUtf16(k))
+                .value_or(QString::fromUtf16(def));
     }
     void operator()(const char16_t* s, const char16_t* k, bool& f, bool def) const {
         f = ParseIniBool(ini.Value(QString::fromUtf16(s), QString::fromUtf16(k)), def);
@@ -98,7 +99,8 @@ struct Loader {
     void operator()(const char16_t* s, const char16_t* k, std::int32_t& f, std::int32_t def) const {
         f = ParseIniInt(ini.Value(QString::fromUtf16(s), QString::fromUtf16(k)), def);
     }
-    void operator()(const char16_t* s, const char16_t* k, std::uint32_t& f, std::uint32_t def) const {
+    void operator()(const char16_t* s, const char16_t* k, std::uint32_t& f,
+                    std::uint32_t def) const {
         f = static_cast<std::uint32_t>(ParseIniInt(
             ini.Value(QString::fromUtf16(s), QString::fromUtf16(k)), static_cast<int>(def)));
     }
@@ -126,8 +128,20 @@ struct Saver {
 
 }  // namespace
 
+namespace {
+// Loading never fails: an unreadable file gives the defaults, and its error is shown when the
+// file is rewritten at exit.
+IniFile ReadForLoading(const QString& path) {
+    try {
+        return ReadIniFile(path);
+    } catch (const SettingsError&) {
+        return {};
+    }
+}
+}  // namespace
+
 void TOption::Load() {
-    const IniFile ini = ReadIniFile(FileName);
+    const IniFile ini = ReadForLoading(FileName);
     VisitKeys(*this, Loader{ini});
     if (Buffer < 1) Buffer = 1;
 }
@@ -139,7 +153,7 @@ void TOption::Save() const {
 }
 
 WindowPlacement TOption::LoadWindowPlacement(const WindowPlacement& current) const {
-    const IniFile ini = ReadIniFile(FileName);
+    const IniFile ini = ReadForLoading(FileName);
     const QString window = QString::fromUtf16(kWindow);
     const QRect& r = current.normal;
     const int left = ParseIniInt(ini.Value(window, QStringLiteral("Left")), r.left());
@@ -158,7 +172,8 @@ void TOption::SaveWindowPlacement(const WindowPlacement& placement) const {
     IniFile ini = ReadIniFile(FileName);
     const QString window = QString::fromUtf16(kWindow);
     const QRect& r = placement.normal;
-    ini.SetValue(window, QStringLiteral("State"), placement.maximized ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.SetValue(window, QStringLiteral("State"),
+                 placement.maximized ? QStringLiteral("1") : QStringLiteral("0"));
     ini.SetValue(window, QStringLiteral("Left"), QString::number(r.left()));
     ini.SetValue(window, QStringLiteral("Top"), QString::number(r.top()));
     ini.SetValue(window, QStringLiteral("Right"), QString::number(r.left() + r.width()));
@@ -167,13 +182,9 @@ void TOption::SaveWindowPlacement(const WindowPlacement& placement) const {
 }
 
 bool ReadMultiProcess(const QString& iniPath) {
-    try {
-        return ParseIniBool(ReadIniFile(iniPath).Value(QString::fromUtf16(kOption),
-                                                       QStringLiteral("MultiProcess")),
-                            true);
-    } catch (const SettingsError&) {
-        return true;
-    }
+    return ParseIniBool(
+        ReadForLoading(iniPath).Value(QString::fromUtf16(kOption), QStringLiteral("MultiProcess")),
+        true);
 }
 
 }  // namespace quvel::settings

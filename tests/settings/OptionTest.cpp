@@ -1,5 +1,3 @@
-#include "settings/Option.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,12 +6,13 @@
 #include <QTemporaryDir>
 
 #include "settings/IniFile.h"
+#include "settings/Option.h"
 
 namespace quvel::settings {
 namespace {
 
 class OptionTest : public ::testing::Test {
-protected:
+  protected:
     QString Path() const { return dir_.filePath(u"Quvel.ini"_qs); }
     void WriteText(const QString& text) const {
         QFile f(Path());
@@ -88,15 +87,17 @@ TEST_F(OptionTest, ValuesAreReadAndWrittenBackInTheirForms) {
         RoundTrip();
         const QString text = Text();
         EXPECT_TRUE(text.contains(QString::fromUtf16(c.rewritten)))
-            << QString::fromUtf16(c.key).toStdString() << "=" << QString::fromUtf16(c.stored).toStdString();
+            << QString::fromUtf16(c.key).toStdString() << "="
+            << QString::fromUtf16(c.stored).toStdString();
         EXPECT_EQ(text.count(u"[%1]"_qs.arg(QString::fromUtf16(c.section))), 1);
     }
 }
 
 TEST_F(OptionTest, LoadedFieldsFollowTheReadingRules) {
-    WriteText(u"[KeySettings]\r\nFullScreen=\r\n[Option]\r\nBackColor=0xFFFFFF\r\nLoopList=2\r\n"
-              "Buffer=-3\r\n[General]\r\nFolderHistory="_qs +
-              QString(3000, u'a') + u"\r\n"_qs);
+    WriteText(
+        u"[KeySettings]\r\nFullScreen=\r\n[Option]\r\nBackColor=0xFFFFFF\r\nLoopList=2\r\n"
+        "Buffer=-3\r\n[General]\r\nFolderHistory="_qs +
+        QString(3000, u'a') + u"\r\n"_qs);
     TOption o(Path());
     o.Load();
     EXPECT_EQ(o.KeySettings.FullScreen, QString());
@@ -110,12 +111,14 @@ TEST_F(OptionTest, LoadedFieldsFollowTheReadingRules) {
 }
 
 TEST_F(OptionTest, UnknownSectionSurvivesAndCommentsGo) {
-    WriteText(u"above=gone\r\n[Mine]\r\n; comment\r\nKeep=this\r\nbare line\r\n[Option]\r\n"
-              "Extra=stays\r\nLoopList=1\r\n"_qs);
+    WriteText(
+        u"above=gone\r\n[Mine]\r\n; comment\r\nKeep=this\r\nbare line\r\n[Option]\r\n"
+        "Extra=stays\r\nLoopList=1\r\n"_qs);
     RoundTrip();
     const QString text = Text();
-    EXPECT_TRUE(text.startsWith(u"[Mine]\r\nKeep=this\r\nbare line\r\n\r\n[Option]\r\nExtra=stays\r\n"
-                                "LoopList=1\r\nShowNextFolder=0\r\n"_qs))
+    EXPECT_TRUE(
+        text.startsWith(u"[Mine]\r\nKeep=this\r\nbare line\r\n\r\n[Option]\r\nExtra=stays\r\n"
+                        "LoopList=1\r\nShowNextFolder=0\r\n"_qs))
         << text.left(200).toStdString();
     EXPECT_FALSE(text.contains(u"comment"_qs));
     EXPECT_FALSE(text.contains(u"above"_qs));
@@ -125,7 +128,8 @@ TEST_F(OptionTest, PlacementRoundTripsWithMaximizedState) {
     TOption o(Path());
     const WindowPlacement saved{QRect(10, 20, 300, 200), true};
     o.SaveWindowPlacement(saved);
-    EXPECT_TRUE(Text().contains(u"[Window]\r\nState=1\r\nLeft=10\r\nTop=20\r\nRight=310\r\nBottom=220\r\n"_qs));
+    EXPECT_TRUE(Text().contains(
+        u"[Window]\r\nState=1\r\nLeft=10\r\nTop=20\r\nRight=310\r\nBottom=220\r\n"_qs));
     EXPECT_EQ(o.LoadWindowPlacement({QRect(1, 2, 3, 4), false}), saved);
 
     // Missing keys come from the window's current placement.
