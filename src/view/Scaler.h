@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+namespace quvel::view {
+
+// The two ways a picture is scaled for display, numbered as the settings store them.
+enum class StretchMode {
+    Speed = 3,    // nearest neighbour
+    Quality = 4,  // area average when reducing, linear interpolation when enlarging
+};
+
+// The part `visible` (in the coordinates of the picture scaled to `scaledSize`) of the source
+// scaled to that size. Only the visible pixels are computed and stored, so memory does not grow
+// with the zoom level. The source must be a 32-bit format (RGB32, ARGB32 or, for pictures with
+// alpha, ARGB32_Premultiplied, which keeps averaging correct); the result has the same format.
+// `visible` is clipped to the scaled picture; an empty result means nothing to show.
+QImage ScalePart(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode);
+
+}  // namespace quvel::view

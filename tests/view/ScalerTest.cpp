@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "view/Scaler.h"
+
+namespace quvel::view {
+namespace {
+
+QImage Noise(int w, int h, QImage::Format format, unsigned seed) {
+    QImage image(w, h, format);
+    std::mt19937 random(seed);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = random() | 0xFF000000u;
+            line[x] = c;
+        }
+    }
+    return image;
+}
+
+TEST(Scaler, AVisiblePartEqualsTheSameCropOfTheWholePicture) {
+    const QImage source = Noise(97, 61, QImage::Format_RGB32, 1);
+    struct Case {
+        QSize scaled;
+        QRect visible;
+    };
+    for (StretchMode mode : {StretchMode::Quality, StretchMode::Speed}) {
+        for (const Case& c : {Case{{40, 25}, {5, 3, 20, 15}},       // reduction
+                              Case{{500, 300}, {123, 77, 64, 40}},  // enlargement
+                              Case{{300, 20}, {280, 0, 20, 20}},    // mixed, at the edge
+                              Case{{97, 61}, {10, 10, 30, 30}}}) {  // same size
+            const QImage whole = ScalePart(source, c.scaled, QRect({0, 0}, c.scaled), mode);
+            const QImage part = ScalePart(source, c.scaled, c.visible, mode);
+            ASSERT_EQ(part.size(), c.visible.size());
+            EXPECT_EQ(part, whole.copy(c.visible)) << c.scaled.width() << "x" << c.scaled.height();
+        }
+    }
+}
+
+TEST(Scaler, SameSizeIsAnExactCopyInBothModes) {
+    const QImage source = Noise(33, 17, QImage::Format_RGB32, 2);
+    for (StretchMode mode : {StretchMode::Quality, StretchMode::Speed}) {
+        EXPECT_EQ(ScalePart(source, source.size(), source.rect(), mode), source);
+    }
+}
+
+TEST(Scaler, QualityReductionAveragesTheCoveredArea) {
+    QImage source(4, 2, QImage::Format_RGB32);
+    // Left half 0, right half 200: reducing to 2 x 1 averages each 2 x 2 block, to 1 x 1 all.
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x)
+            source.setPixel(x, y, x < 2 ? qRgb(0, 0, 0) : qRgb(200, 100, 50));
+    }
+    source.setPixel(0, 0, qRgb(40, 40, 40));
+    const QImage two = ScalePart(source, {2, 1}, {0, 0, 2, 1}, StretchMode::Quality);
+    EXPECT_EQ(two.pixel(0, 0), qRgb(10, 10, 10));
+    EXPECT_EQ(two.pixel(1, 0), qRgb(200, 100, 50));
+    const QImage one = ScalePart(source, {1, 1}, {0, 0, 1, 1}, StretchMode::Quality);
+    EXPECT_EQ(one.pixel(0, 0), qRgb(105, 55, 30));
+    // Three columns into two: the middle one is split evenly.
+    QImage three(3, 1, QImage::Format_RGB32);
+    three.setPixel(0, 0, qRgb(0, 0, 0));
+    three.setPixel(1, 0, qRgb(90, 90, 90));
+    three.setPixel(2, 0, qRgb(180, 180, 180));
+    const QImage split = ScalePart(three, {2, 1}, {0, 0, 2, 1}, StretchMode::Quality);
+    EXPECT_EQ(split.pixel(0, 0), qRgb(30, 30, 30));
+    EXPECT_EQ(split.pixel(1, 0), qRgb(150, 150, 150));
+}
+
+TEST(Scaler, FlatAreasStayFlatAtAnyScale) {
+    QImage source(37, 23, QImage::Format_ARGB32_Premultiplied);
+    source.fill(qPremultiply(qRgba(200, 120, 40, 128)));
+    for (const QSize& size : {QSize(5, 3), QSize(370, 230), QSize(36, 100), QSize(1, 1)}) {
+        const QImage out = ScalePart(source, size, QRect({0, 0}, size), StretchMode::Quality);
+        for (int y = 0; y < out.height(); ++y) {
+            for (int x = 0; x < out.width(); ++x) {
+                ASSERT_EQ(out.pixel(x, y), source.pixel(0, 0)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(Scaler, NearestPicksTheSourcePixelUnderEachCentre) {
+    QImage source(4, 1, QImage::Format_RGB32);
+    for (int x = 0; x < 4; ++x)
+        source.setPixel(x, 0, qRgb(x * 10, 0, 0));
+    const QImage up = ScalePart(source, {8, 1}, {0, 0, 8, 1}, StretchMode::Speed);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(qRed(up.pixel(x, 0)), (x / 2) * 10);
+    const QImage down = ScalePart(source, {2, 1}, {0, 0, 2, 1}, StretchMode::Speed);
+    EXPECT_EQ(qRed(down.pixel(0, 0)), 10);
+    EXPECT_EQ(qRed(down.pixel(1, 0)), 30);
+}
+
+TEST(Scaler, OutOfRangeAndEmptyRequestsGiveNothing) {
+    const QImage source = Noise(10, 10, QImage::Format_RGB32, 3);
+    EXPECT_TRUE(ScalePart(source, {0, 0}, {0, 0, 10, 10}, StretchMode::Quality).isNull());
+    EXPECT_TRUE(ScalePart(source, {20, 20}, {30, 30, 5, 5}, StretchMode::Quality).isNull());
+    EXPECT_EQ(ScalePart(source, {20, 20}, {15, 15, 10, 10}, StretchMode::Speed).size(),
+              QSize(5, 5));
+    EXPECT_TRUE(
+        ScalePart(QImage(4, 4, QImage::Format_Indexed8), {2, 2}, {0, 0, 2, 2}, StretchMode::Speed)
+            .isNull());
+    // A picture 200000 times reduced still gives one averaged pixel without overflow.
+    QImage tall(1, 200000, QImage::Format_RGB32);
+    tall.fill(qRgb(255, 255, 255));
+    EXPECT_EQ(ScalePart(tall, {1, 1}, {0, 0, 1, 1}, StretchMode::Quality).pixel(0, 0),
+              qRgb(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace quvel::view
