@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace quvel::view {
@@ -77,6 +78,26 @@ Taps MakeTaps(int n, int m, int from, int count) {
     return t;
 }
 
+// Runs work(begin, end) over [0, rows) in bands on the machine's cores when the job is big
+// enough to pay for the threads.
+template <class Work>
+void RunInBands(int rows, std::int64_t cost, const Work& work) {
+    const int cores =
+        static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    const int bands = cost < (1 << 20) ? 1 : std::min(cores, rows);
+    if (bands <= 1) {
+        work(0, rows);
+        return;
+    }
+    std::vector<std::thread> threads;
+    for (int b = 1; b < bands; ++b) {
+        threads.emplace_back(work, rows * b / bands, rows * (b + 1) / bands);
+    }
+    work(0, rows / bands);
+    for (std::thread& t : threads)
+        t.join();
+}
+
 // Centre sampling: destination i shows source floor((i + 0.5) * n / m).
 std::vector<int> NearestIndices(int n, int m, int from, int count) {
     std::vector<int> index(count);
@@ -111,47 +132,54 @@ QImage ScaleFiltered(const QImage& source, QSize scaled, QRect visible) {
     const bool premultiplied = source.format() == QImage::Format_ARGB32_Premultiplied;
     const int x0 = tx.minSource;
     const int span = (tx.maxSource - x0 + 1) * 4;  // bytes of the source columns in use
-    std::vector<std::uint32_t> acc(span);
-    std::vector<std::uint16_t> row(span);
-    for (int y = 0; y < visible.height(); ++y) {
-        // Vertical pass: weighted sum of the source rows into one row of 8.8 fixed point.
-        std::fill(acc.begin(), acc.end(), 0u);
-        const int first = ty.first[y];
-        for (int k = ty.offset[y]; k < ty.offset[y + 1]; ++k) {
-            const std::uint32_t w = ty.weights[k];
-            const std::uint8_t* src =
-                source.constScanLine(first + k - ty.offset[y]) + std::size_t{4} * x0;
-            for (int c = 0; c < span; ++c)
-                acc[c] += w * src[c];
-        }
-        for (int c = 0; c < span; ++c) {
-            row[c] = static_cast<std::uint16_t>((acc[c] + (1u << (kWeightBits - 9))) >>
-                                                (kWeightBits - 8));
-        }
-        // Horizontal pass over the columns each visible pixel covers.
-        std::uint8_t* dst = out.scanLine(y);
-        for (int x = 0; x < visible.width(); ++x) {
-            std::uint32_t sum[4] = {0, 0, 0, 0};
-            const std::uint16_t* px = row.data() + std::size_t{4} * (tx.first[x] - x0);
-            for (int k = tx.offset[x]; k < tx.offset[x + 1]; ++k, px += 4) {
-                const std::uint32_t w = tx.weights[k];
-                sum[0] += w * px[0];
-                sum[1] += w * px[1];
-                sum[2] += w * px[2];
-                sum[3] += w * px[3];
+    std::uint8_t* const outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+    const auto scaleRows = [&](int yBegin, int yEnd) {
+        std::vector<std::uint32_t> acc(span);
+        std::vector<std::uint16_t> row(span);
+        for (int y = yBegin; y < yEnd; ++y) {
+            // Vertical pass: weighted sum of the source rows into one row of 8.8 fixed point.
+            std::fill(acc.begin(), acc.end(), 0u);
+            const int first = ty.first[y];
+            for (int k = ty.offset[y]; k < ty.offset[y + 1]; ++k) {
+                const std::uint32_t w = ty.weights[k];
+                const std::uint8_t* src =
+                    source.constScanLine(first + k - ty.offset[y]) + std::size_t{4} * x0;
+                for (int c = 0; c < span; ++c)
+                    acc[c] += w * src[c];
             }
-            constexpr int shift = kWeightBits + 8;
-            std::uint32_t value[4];
-            for (int c = 0; c < 4; ++c) {
-                value[c] = std::min<std::uint32_t>(255, (sum[c] + (1u << (shift - 1))) >> shift);
+            for (int c = 0; c < span; ++c) {
+                row[c] = static_cast<std::uint16_t>((acc[c] + (1u << (kWeightBits - 9))) >>
+                                                    (kWeightBits - 8));
             }
-            // Rounding must not leave a premultiplied colour above its alpha (byte 3).
-            const std::uint32_t cap = premultiplied ? value[3] : 255;
-            for (int c = 0; c < 3; ++c)
-                dst[4 * x + c] = static_cast<std::uint8_t>(std::min(value[c], cap));
-            dst[4 * x + 3] = static_cast<std::uint8_t>(value[3]);
+            // Horizontal pass over the columns each visible pixel covers.
+            std::uint8_t* dst = outBits + outStride * y;
+            for (int x = 0; x < visible.width(); ++x) {
+                std::uint32_t sum[4] = {0, 0, 0, 0};
+                const std::uint16_t* px = row.data() + std::size_t{4} * (tx.first[x] - x0);
+                for (int k = tx.offset[x]; k < tx.offset[x + 1]; ++k, px += 4) {
+                    const std::uint32_t w = tx.weights[k];
+                    sum[0] += w * px[0];
+                    sum[1] += w * px[1];
+                    sum[2] += w * px[2];
+                    sum[3] += w * px[3];
+                }
+                constexpr int shift = kWeightBits + 8;
+                std::uint32_t value[4];
+                for (int c = 0; c < 4; ++c) {
+                    value[c] =
+                        std::min<std::uint32_t>(255, (sum[c] + (1u << (shift - 1))) >> shift);
+                }
+                // Rounding must not leave a premultiplied colour above its alpha (byte 3).
+                const std::uint32_t cap = premultiplied ? value[3] : 255;
+                for (int c = 0; c < 3; ++c) {
+                    dst[4 * x + c] = static_cast<std::uint8_t>(std::min(value[c], cap));
+                }
+                dst[4 * x + 3] = static_cast<std::uint8_t>(value[3]);
+            }
         }
-    }
+    };
+    RunInBands(visible.height(), std::int64_t{span} * visible.height(), scaleRows);
     return out;
 }
 
