@@ -37,7 +37,7 @@ TActionShortCuts ShortCutsFromBinding(const QString& binding);
 // window creation and after the options dialog is confirmed.
 class TKeyBindings {
   public:
-    // Starts with the shortcuts the window's actions are designed with, "F" for FullScreen and
+    // Starts with the built-in shortcuts of the window's actions, "F" for FullScreen and
     // "F5" for Refresh, which ApplyKeyBindings replaces.
     TKeyBindings();
 

@@ -59,7 +59,7 @@ struct FindCase {
     std::optional<TCommand> expected;
 };
 
-TEST(KeyBindings, DesignedShortCutsUntilBindingsAreApplied) {
+TEST(KeyBindings, BuiltInShortCutsUntilBindingsAreApplied) {
     TKeyBindings bindings;
     EXPECT_EQ(bindings.FindShortCut(kF), TCommand::FullScreen);
     EXPECT_EQ(bindings.FindShortCut(kF5), TCommand::Refresh);
