@@ -1,68 +1,59 @@
 #include "input/MouseDispatch.h"
 
+#include "input/MouseBindings.h"
+
 namespace quvel::input {
 
 int DoubleClickWaitMs(int doubleClickTimeMs) {
     return doubleClickTimeMs > 200 ? doubleClickTimeMs - 200 : 0;
 }
 
-void TMouseDispatch::MouseDown(MouseButton button, const MouseState& state, QPoint pos,
-                               const ViewState& view) {
-    if (state.doubleClick) {
+void TMouseDispatch::Execute(const QString& text) const {
+    if (!text.isEmpty() && hooks_.execute) hooks_.execute(text);
+}
+
+void TMouseDispatch::MouseDown(const MousePress& press, QPoint pos, bool hasScaled) {
+    if (press.doubleClick) {
         doubleClicked_ = true;
         // Presses still waiting turn out to be the first half of this double click.
         pending_.clear();
-        Decide({button, state}, view);
+        Decide(press, hasScaled);
         return;
     }
-    if (button == MouseButton::Left) mouseDownPos_ = pos;
+    if (press.button == Qt::LeftButton) mouseDownPos_ = pos;
     doubleClicked_ = false;
     if (waitMs_ <= 0) {
-        Decide({button, state}, view);
+        Decide(press, hasScaled);
         return;
     }
-    pending_.push_back({button, state});
+    pending_.push_back(press);
     if (hooks_.startWait) hooks_.startWait(waitMs_);
 }
 
-void TMouseDispatch::WaitElapsed(const ViewState& view) {
+void TMouseDispatch::WaitElapsed(bool hasScaled) {
     if (pending_.empty()) return;
-    const Press press = pending_.front();
+    const MousePress press = pending_.front();
     pending_.erase(pending_.begin());
-    if (!doubleClicked_) Decide(press, view);
+    if (!doubleClicked_) Decide(press, hasScaled);
 }
 
-void TMouseDispatch::Decide(const Press& press, const ViewState& view) {
-    // The comparisons are on the whole set: a held modifier or a second button makes them fail.
-    const MouseState& s = press.state;
-    if (s.doubleClick) {
-        if (s == MouseState{.right = true, .doubleClick = true}) {
-            Execute(mouse_text::kRightDoubleClick);
-        } else if (s == MouseState{.left = true, .doubleClick = true}) {
-            Execute(mouse_text::kLeftDoubleClick);
-        } else if (press.button == MouseButton::Middle) {
-            Execute(mouse_text::kMiddleDoubleClick);
-        }
-        return;
+void TMouseDispatch::Decide(const MousePress& press, bool hasScaled) {
+    Execute(MouseDownText(press.button, press.buttons, press.modifiers, press.doubleClick));
+    if (!press.doubleClick && press.button == Qt::LeftButton && hasScaled && hooks_.startDrag) {
+        hooks_.startDrag();
     }
-    if (s == MouseState{.middle = true}) {
-        Execute(mouse_text::kMiddleClick);
-    } else if (s == MouseState{.right = true}) {
-        Execute(mouse_text::kRightClick);
-    }
-    if (press.button == MouseButton::Left && view.hasScaled && hooks_.startDrag) hooks_.startDrag();
 }
 
-bool TMouseDispatch::MouseUp(MouseButton button, QPoint pos, const ViewState& view) {
-    if (button != MouseButton::Left) return false;
-    const bool click = !view.hasSource || !view.scaledLarger || pos == mouseDownPos_;
-    if (click) Execute(mouse_text::kLeftClick);
+bool TMouseDispatch::MouseUp(Qt::MouseButton button, QPoint pos, bool hasStillPicture,
+                             bool scaledLarger) {
+    if (button != Qt::LeftButton) return false;
+    const bool click = LeftReleaseIsClick(hasStillPicture, scaledLarger, pos, mouseDownPos_);
+    if (click) Execute(mouse_text::LeftClick.toString());
     return click;
 }
 
-void TMouseDispatch::Wheel(int delta, bool windowHasFocus) {
-    if (!windowHasFocus) return;
-    Execute(delta < 0 ? mouse_text::kWheelDown : mouse_text::kWheelUp);
+void TMouseDispatch::Wheel(QPoint angleDelta, bool windowHasFocus) {
+    if (windowHasFocus) Execute(WheelText(angleDelta));
 }
 
 }  // namespace quvel::input

@@ -1,35 +1,36 @@
 #include <gtest/gtest.h>
 
+#include "input/MouseBindings.h"
 #include "input/MouseDispatch.h"
 
 namespace quvel::input {
 namespace {
 
-using namespace mouse_text;
+const QString kLeftClick = mouse_text::LeftClick.toString();
+const QString kRightClick = mouse_text::RightClick.toString();
+const QString kLeftDoubleClick = mouse_text::LeftDoubleClick.toString();
+const QString kRightDoubleClick = mouse_text::RightDoubleClick.toString();
+const QString kWheelDoubleClick = mouse_text::WheelDoubleClick.toString();
+const QString kWheelDown = mouse_text::WheelDown.toString();
+const QString kWheelUp = mouse_text::WheelUp.toString();
+const QString kDrag = u"drag"_qs;
 
-// Records what the dispatcher asks for, in order.
+MousePress Press(Qt::MouseButton button, bool doubleClick = false,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return {button, button, modifiers, doubleClick};
+}
+
+// Records what the dispatcher asks for, in order: command texts, "drag", and the waits.
 class MouseDispatchTest : public ::testing::Test {
   protected:
     TMouseDispatch Make(int waitMs) {
         return TMouseDispatch(
-            {[this](const QString& t) { log_.push_back(t); },
-             [this] { log_.push_back(u"drag"_qs); }, [this](int ms) { waits_.push_back(ms); }},
+            {[this](const QString& t) { log_.push_back(t); }, [this] { log_.push_back(kDrag); },
+             [this](int ms) { waits_.push_back(ms); }},
             waitMs);
     }
-    static MouseState Left() { return {.left = true}; }
-    static MouseState Right() { return {.right = true}; }
-    static MouseState Middle() { return {.middle = true}; }
-    static MouseState Double(MouseState s) {
-        s.doubleClick = true;
-        return s;
-    }
-
     std::vector<QString> log_;
     std::vector<int> waits_;
-    const TMouseDispatch::ViewState fits_{
-        .hasSource = true, .scaledLarger = false, .hasScaled = true};
-    const TMouseDispatch::ViewState large_{
-        .hasSource = true, .scaledLarger = true, .hasScaled = true};
 };
 
 TEST_F(MouseDispatchTest, WaitIsDoubleClickTimeLessTwoHundred) {
@@ -38,27 +39,32 @@ TEST_F(MouseDispatchTest, WaitIsDoubleClickTimeLessTwoHundred) {
     EXPECT_EQ(DoubleClickWaitMs(150), 0);
 }
 
-TEST_F(MouseDispatchTest, RightClickRunsAtTheEndOfTheWait) {
+TEST_F(MouseDispatchTest, RightClickRunsAtTheEndOfTheWaitOrAtOnceWithoutOne) {
     auto d = Make(300);
-    d.MouseDown(MouseButton::Right, Right(), {5, 5}, fits_);
+    d.MouseDown(Press(Qt::RightButton), {5, 5}, true);
     EXPECT_EQ(waits_, std::vector<int>{300});
-    EXPECT_FALSE(d.MouseUp(MouseButton::Right, {5, 5}, fits_));
+    EXPECT_FALSE(d.MouseUp(Qt::RightButton, {5, 5}, true, false));
     EXPECT_TRUE(log_.empty());
-    d.WaitElapsed(fits_);
+    d.WaitElapsed(true);
     EXPECT_EQ(log_, std::vector<QString>{kRightClick});
+
+    log_.clear();
+    auto quick = Make(DoubleClickWaitMs(150));
+    quick.MouseDown(Press(Qt::RightButton), {5, 5}, true);
+    EXPECT_EQ(log_, std::vector<QString>{kRightClick});
+    EXPECT_EQ(waits_.size(), 1u);
 }
 
 TEST_F(MouseDispatchTest, DoubleClickInsideTheWaitCancelsTheFirstPress) {
-    for (auto [button, state, text] :
-         {std::tuple{MouseButton::Right, Right(), kRightDoubleClick},
-          std::tuple{MouseButton::Middle, Middle(), kMiddleDoubleClick}}) {
+    for (auto [button, text] : {std::pair{Qt::RightButton, kRightDoubleClick},
+                                std::pair{Qt::MiddleButton, kWheelDoubleClick}}) {
         log_.clear();
         auto d = Make(300);
-        d.MouseDown(button, state, {1, 1}, fits_);
-        d.MouseUp(button, {1, 1}, fits_);
-        d.MouseDown(button, Double(state), {1, 1}, fits_);
-        d.WaitElapsed(fits_);
-        d.MouseUp(button, {1, 1}, fits_);
+        d.MouseDown(Press(button), {1, 1}, true);
+        d.MouseUp(button, {1, 1}, true, false);
+        d.MouseDown(Press(button, true), {1, 1}, true);
+        d.WaitElapsed(true);
+        d.MouseUp(button, {1, 1}, true, false);
         EXPECT_EQ(log_, std::vector<QString>{text});
         EXPECT_TRUE(d.DoubleClicked());
     }
@@ -66,82 +72,61 @@ TEST_F(MouseDispatchTest, DoubleClickInsideTheWaitCancelsTheFirstPress) {
 
 TEST_F(MouseDispatchTest, SecondPressAfterTheWaitRunsBoth) {
     auto d = Make(300);
-    d.MouseDown(MouseButton::Right, Right(), {1, 1}, fits_);
-    d.WaitElapsed(fits_);
-    d.MouseDown(MouseButton::Right, Double(Right()), {1, 1}, fits_);
+    d.MouseDown(Press(Qt::RightButton), {1, 1}, true);
+    d.WaitElapsed(true);
+    d.MouseDown(Press(Qt::RightButton, true), {1, 1}, true);
     EXPECT_EQ(log_, (std::vector<QString>{kRightClick, kRightDoubleClick}));
+}
+
+TEST_F(MouseDispatchTest, ModifiersSpoilTheDoubleClickButNotTheRelease) {
+    auto d = Make(300);
+    d.MouseDown(Press(Qt::RightButton, true, Qt::ControlModifier), {1, 1}, true);
+    EXPECT_TRUE(log_.empty());
+    d.MouseDown(Press(Qt::LeftButton, false, Qt::ShiftModifier), {3, 3}, true);
+    EXPECT_TRUE(d.MouseUp(Qt::LeftButton, {3, 3}, true, true));
+    EXPECT_EQ(log_, std::vector<QString>{kLeftClick});
 }
 
 TEST_F(MouseDispatchTest, LeftClickOnAFittedPictureThenDragStart) {
     auto d = Make(300);
-    d.MouseDown(MouseButton::Left, Left(), {10, 10}, fits_);
-    EXPECT_TRUE(d.MouseUp(MouseButton::Left, {12, 14}, fits_));  // fits: moved still clicks
-    d.WaitElapsed(fits_);
-    EXPECT_EQ(log_, (std::vector<QString>{kLeftClick, u"drag"_qs}));
+    d.MouseDown(Press(Qt::LeftButton), {10, 10}, true);
+    EXPECT_TRUE(d.MouseUp(Qt::LeftButton, {12, 14}, true, false));  // fits: moved still clicks
+    d.WaitElapsed(true);
+    EXPECT_EQ(log_, (std::vector<QString>{kLeftClick, kDrag}));
 }
 
 TEST_F(MouseDispatchTest, LeftDoubleClickRunsTheClickTwiceAndNoDrag) {
     auto d = Make(300);
-    d.MouseDown(MouseButton::Left, Left(), {10, 10}, large_);
-    d.MouseUp(MouseButton::Left, {10, 10}, large_);
-    d.MouseDown(MouseButton::Left, Double(Left()), {10, 10}, large_);
-    d.WaitElapsed(large_);
-    d.MouseUp(MouseButton::Left, {10, 10}, large_);
+    d.MouseDown(Press(Qt::LeftButton), {10, 10}, true);
+    d.MouseUp(Qt::LeftButton, {10, 10}, true, true);
+    d.MouseDown(Press(Qt::LeftButton, true), {10, 10}, true);
+    d.WaitElapsed(true);
+    d.MouseUp(Qt::LeftButton, {10, 10}, true, true);
     EXPECT_EQ(log_, (std::vector<QString>{kLeftClick, kLeftDoubleClick, kLeftClick}));
     EXPECT_EQ(d.MouseDownPos(), QPoint(10, 10));
 }
 
-TEST_F(MouseDispatchTest, ReleaseAfterPanningALargePictureIsNoClick) {
+TEST_F(MouseDispatchTest, ReleaseAfterPanningIsNoClickAndNoScaledPictureNoDrag) {
     auto d = Make(300);
-    d.MouseDown(MouseButton::Left, Left(), {10, 10}, large_);
-    d.WaitElapsed(large_);
-    EXPECT_FALSE(d.MouseUp(MouseButton::Left, {40, 10}, large_));
-    EXPECT_EQ(log_, std::vector<QString>{u"drag"_qs});
-    // Without a still picture (an animation), any release is a click.
-    log_.clear();
-    d.MouseDown(MouseButton::Left, Left(), {10, 10}, {});
-    EXPECT_TRUE(d.MouseUp(MouseButton::Left, {40, 10}, {}));
-    d.WaitElapsed({});
-    EXPECT_EQ(log_, std::vector<QString>{kLeftClick});  // no scaled picture: no drag
-}
+    d.MouseDown(Press(Qt::LeftButton), {10, 10}, true);
+    d.WaitElapsed(true);
+    EXPECT_FALSE(d.MouseUp(Qt::LeftButton, {40, 10}, true, true));
+    EXPECT_EQ(log_, std::vector<QString>{kDrag});
 
-TEST_F(MouseDispatchTest, WholeStateSetsMustMatch) {
-    struct Case {
-        MouseButton button;
-        MouseState state;
-        std::vector<QString> expected;
-    };
-    const Case cases[] = {
-        {MouseButton::Right, {.ctrl = true, .right = true, .doubleClick = true}, {}},
-        {MouseButton::Middle,
-         {.ctrl = true, .middle = true, .doubleClick = true},
-         {kMiddleDoubleClick}},
-        {MouseButton::Left, {.shift = true, .left = true, .doubleClick = true}, {}},
-        {MouseButton::Right, {.left = true, .right = true}, {}},
-        {MouseButton::Middle, {.alt = true, .middle = true}, {}},
-        {MouseButton::Right, {.right = true}, {kRightClick}},
-    };
-    for (const Case& c : cases) {
-        log_.clear();
-        auto d = Make(0);  // no wait: decided at once
-        d.MouseDown(c.button, c.state, {0, 0}, {});
-        EXPECT_EQ(log_, c.expected);
-        EXPECT_TRUE(waits_.empty());
-    }
-    // The release does not look at modifiers: Shift + left click is a click.
     log_.clear();
-    auto d = Make(0);
-    d.MouseDown(MouseButton::Left, {.shift = true, .left = true}, {3, 3}, large_);
-    EXPECT_TRUE(d.MouseUp(MouseButton::Left, {3, 3}, large_));
+    d.MouseDown(Press(Qt::LeftButton), {10, 10}, false);
+    EXPECT_TRUE(d.MouseUp(Qt::LeftButton, {40, 10}, false, false));  // an animation: a click
+    d.WaitElapsed(false);
+    EXPECT_EQ(log_, std::vector<QString>{kLeftClick});
 }
 
 TEST_F(MouseDispatchTest, WheelRunsOneCommandPerTurnOnlyWithFocus) {
     auto d = Make(300);
-    d.Wheel(-120, true);
-    d.Wheel(-720, true);
-    d.Wheel(0, true);
-    d.Wheel(120, true);
-    d.Wheel(-120, false);
+    d.Wheel({0, -120}, true);
+    d.Wheel({0, -720}, true);
+    d.Wheel({0, 0}, true);
+    d.Wheel({0, 120}, true);
+    d.Wheel({0, -120}, false);
     EXPECT_EQ(log_, (std::vector<QString>{kWheelDown, kWheelDown, kWheelUp, kWheelUp}));
 }
 
