@@ -12,7 +12,8 @@ QImage Photo() {
     QImage image(3000, 2000, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) line[x] = qRgb(x * 7, y * 3, (x ^ y) & 255);
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(x * 7, y * 3, (x ^ y) & 255);
     }
     return image;
 }
@@ -25,8 +26,8 @@ const QImage& Source() {
 void BM_FitQuality(benchmark::State& state) {
     const QSize fit(1350, 900);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            quvel::view::ScalePart(Source(), fit, {{0, 0}, fit}, quvel::view::StretchMode::Quality));
+        benchmark::DoNotOptimize(quvel::view::ScalePart(Source(), fit, {{0, 0}, fit},
+                                                        quvel::view::StretchMode::Quality));
     }
 }
 BENCHMARK(BM_FitQuality)->Unit(benchmark::kMillisecond);

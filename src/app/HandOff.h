@@ -31,17 +31,17 @@ bool AnyViewerRunning(const QString& socketFolder);
 // thread, and acknowledged only after that returned.
 class TInstanceServer : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit TInstanceServer(QObject* parent = nullptr);
     ~TInstanceServer() override;
     // Listens in the folder; a socket left by a crashed viewer of the same name is replaced.
     bool Listen(const QString& socketFolder);
     QString SocketPath() const { return server_.fullServerName(); }
 
-  signals:
+signals:
     void received(const QString& path);
 
-  private:
+private:
     void Accept();
     QLocalServer server_;
 };

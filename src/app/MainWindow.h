@@ -11,7 +11,7 @@ namespace quvel::app {
 // The viewer's one main window.
 class TfrmMain : public QMainWindow {
     Q_OBJECT
-  public:
+public:
     // Runs FormCreate: settings, placement, start-up state.
     TfrmMain(QString executablePath, QStringList arguments, QWidget* parent = nullptr);
     // Runs FormDestroy: the settings and the placement are written.
@@ -22,10 +22,10 @@ class TfrmMain : public QMainWindow {
     void WMCopyData(const QString& path);
     const QString& HandedOffPath() const { return HandedOffPath_; }
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
 
-  private:
+private:
     void FormCreate();
     void FormShow();
     void FormDestroy();

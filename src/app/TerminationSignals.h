@@ -10,14 +10,14 @@ namespace quvel::app {
 // kill closes the window the normal way and the settings are saved.
 class TerminationSignals : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
-  signals:
+signals:
     void terminationRequested();
 
-  private:
+private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

@@ -31,7 +31,7 @@ constexpr std::array<const char*, kToolbarIconCount> kThemeNames = {
 
 // Draws one picture on a 16 x 16 grid, scaled to whatever size is asked for.
 class DrawnIconEngine : public QIconEngine {
-  public:
+public:
     explicit DrawnIconEngine(int index) : index_(index) {}
     QIconEngine* clone() const override { return new DrawnIconEngine(index_); }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -53,7 +53,7 @@ class DrawnIconEngine : public QIconEngine {
         p->restore();
     }
 
-  private:
+private:
     void Draw(QPainter& p, const QColor& ink, const QColor& accent) const {
         QPen pen(ink, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);

@@ -9,14 +9,22 @@ namespace quvel::codecs {
 
 int BitsPerPixel(PixelFormat format, int customBits) {
     switch (format) {
-        case PixelFormat::None: return 0;
-        case PixelFormat::Bpp1: return 1;
-        case PixelFormat::Bpp4: return 4;
-        case PixelFormat::Bpp8: return 8;
-        case PixelFormat::Bpp15: return 16;
-        case PixelFormat::Bpp24: return 24;
-        case PixelFormat::Bpp32: return 32;
-        case PixelFormat::Custom: return customBits;
+        case PixelFormat::None:
+            return 0;
+        case PixelFormat::Bpp1:
+            return 1;
+        case PixelFormat::Bpp4:
+            return 4;
+        case PixelFormat::Bpp8:
+            return 8;
+        case PixelFormat::Bpp15:
+            return 16;
+        case PixelFormat::Bpp24:
+            return 24;
+        case PixelFormat::Bpp32:
+            return 32;
+        case PixelFormat::Custom:
+            return customBits;
     }
     return 0;
 }
@@ -29,7 +37,9 @@ std::size_t RowStride(std::uint32_t width, int bitsPerPixel) {
     return static_cast<std::size_t>(stride);
 }
 
-TBitmap::TBitmap(const TBitmap& other) { *this = other; }
+TBitmap::TBitmap(const TBitmap& other) {
+    *this = other;
+}
 
 TBitmap& TBitmap::operator=(const TBitmap& other) {
     if (this == &other) return *this;
@@ -99,9 +109,15 @@ std::vector<std::uint8_t> ToRgba(const TBitmap& bitmap) {
         const std::uint8_t* row = bitmap.Row(y);
         for (std::uint32_t x = 0; x < w; ++x) {
             switch (bitmap.Format()) {
-                case PixelFormat::Bpp1: indexed((row[x / 8] >> (7 - x % 8)) & 1); break;
-                case PixelFormat::Bpp4: indexed((row[x / 2] >> (x % 2 ? 0 : 4)) & 15); break;
-                case PixelFormat::Bpp8: indexed(row[x]); break;
+                case PixelFormat::Bpp1:
+                    indexed((row[x / 8] >> (7 - x % 8)) & 1);
+                    break;
+                case PixelFormat::Bpp4:
+                    indexed((row[x / 2] >> (x % 2 ? 0 : 4)) & 15);
+                    break;
+                case PixelFormat::Bpp8:
+                    indexed(row[x]);
+                    break;
                 case PixelFormat::Bpp15: {
                     const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
                     const auto expand = [](unsigned c5) {
@@ -126,7 +142,8 @@ std::vector<std::uint8_t> ToRgba(const TBitmap& bitmap) {
                     *dst++ = row[4 * x + 3];
                     break;
                 case PixelFormat::None:
-                case PixelFormat::Custom: break;
+                case PixelFormat::Custom:
+                    break;
             }
         }
     }

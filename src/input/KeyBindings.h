@@ -36,7 +36,7 @@ TActionShortCuts ShortCutsFromBinding(const QString& binding);
 // The key shortcuts of the commands' actions. They change only when bindings are applied: at
 // window creation and after the options dialog is confirmed.
 class TKeyBindings {
-  public:
+public:
     // Starts with the built-in shortcuts of the window's actions, "F" for FullScreen and
     // "F5" for Refresh, which ApplyKeyBindings replaces.
     TKeyBindings();
@@ -52,7 +52,7 @@ class TKeyBindings {
     // whether or not it is enabled; none for 0 or a value no action holds.
     std::optional<TCommand> FindShortCut(TShortCut value) const;
 
-  private:
+private:
     std::array<TActionShortCuts, kCommandCount> shortCuts_;
 };
 

@@ -26,7 +26,7 @@ int DoubleClickWaitMs(int doubleClickTimeMs);
 // cancels it, so the first half of a double click runs no command and starts no drag. The
 // window supplies the wait as a timer (startWait, then WaitElapsed) instead of a nested loop.
 class TMouseDispatch {
-  public:
+public:
     struct Hooks {
         std::function<void(const QString& text)> execute;  // ExecuteMouseCommand
         std::function<void()> startDrag;                   // a left press on a scaled picture
@@ -48,7 +48,7 @@ class TMouseDispatch {
     QPoint MouseDownPos() const { return mouseDownPos_; }
     bool Waiting() const { return !pending_.empty(); }
 
-  private:
+private:
     void Decide(const MousePress& press, bool hasScaled);
     void Execute(const QString& text) const;
 

@@ -11,7 +11,7 @@ namespace quvel::settings {
 // of duplicate keys counts. Unknown sections and keys survive a rewrite in place; comment lines,
 // blank lines and lines above the first section are dropped.
 class IniFile {
-  public:
+public:
     // Longest value a read returns; longer values are cut.
     static constexpr int kMaxValueLength = 2047;
 
@@ -29,7 +29,7 @@ class IniFile {
     // UTF-16LE with byte-order mark, CR LF after every line, an empty line after each section.
     QByteArray Serialize() const;
 
-  private:
+private:
     struct Line {
         QString key;  // empty for a line without "=", kept verbatim in text
         QString text;

@@ -29,14 +29,14 @@ struct WindowPlacement {
 // The settings file could not be read or written. what() is the complete Japanese text of the
 // error box, with the file's path and the system's description of the failure.
 class SettingsError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
 // The program's one settings object. Fields are named after their keys in "Quvel.ini" and are
 // read and written directly by the rest of the program; only Load and Save touch the file.
 class TOption {
-  public:
+public:
     explicit TOption(QString fileName) : FileName(std::move(fileName)) {}
 
     // Reads every section except "Window"; a missing or unreadable file gives the defaults.

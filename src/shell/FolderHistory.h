@@ -27,7 +27,7 @@ inline constexpr char kMissingFolderTitle[] = "確認";
 // is a folder path ending in "/". The window draws Entries() into its menu and calls these
 // operations; the settings object is borrowed and must outlive the history.
 class TFolderHistory {
-  public:
+public:
     using TFolderExists = std::function<bool(const QString& folder)>;
 
     // folderExists defaults to asking the file system whether the folder is a directory.
@@ -64,7 +64,7 @@ class TFolderHistory {
     // Whether the submenu is shown; the entries are kept while it is hidden.
     bool MenuVisible() const { return option_.HistoryEnabled; }
 
-  private:
+private:
     settings::TOption& option_;
     TFolderExists folderExists_;
     QStringList entries_;

@@ -35,7 +35,7 @@ void MakeStaleSocket(const QString& path) {
 }
 
 class InstanceProcessTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid() && runtime_.isValid());
         QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -11,7 +11,7 @@ namespace quvel::app {
 namespace {
 
 class MainWindowTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { qputenv("QUVEL_HOME", home_.path().toLocal8Bit()); }
     void TearDown() override { qunsetenv("QUVEL_HOME"); }
     void WriteSettings(const QString& text) {

@@ -1,7 +1,6 @@
-#include "codecs/Bitmap.h"
-
 #include <gtest/gtest.h>
 
+#include "codecs/Bitmap.h"
 #include "codecs/CodecError.h"
 
 namespace quvel::codecs {
@@ -40,8 +39,8 @@ TEST(Bitmap, ToRgbaAppliesPaletteAndLayouts) {
     b.palette = {{10, 20, 30}, {40, 50, 60}};
     b.Row(0)[0] = 0x10;  // pixels 1, 0
     b.Row(0)[1] = 0x70;  // pixel 7: past the palette, black
-    EXPECT_EQ(ToRgba(b), (std::vector<std::uint8_t>{40, 50, 60, 255, 10, 20, 30, 255, 0, 0, 0,
-                                                    255}));
+    EXPECT_EQ(ToRgba(b),
+              (std::vector<std::uint8_t>{40, 50, 60, 255, 10, 20, 30, 255, 0, 0, 0, 255}));
 
     b.Allocate(PixelFormat::Bpp15, 1, 1, "bad");
     b.Row(0)[0] = 0x1F;  // blue 31

@@ -1,8 +1,8 @@
-#include "codecs/ByteReader.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
+
+#include "codecs/ByteReader.h"
 
 namespace quvel::codecs {
 namespace {

@@ -22,7 +22,7 @@ MousePress Press(Qt::MouseButton button, bool doubleClick = false,
 
 // Records what the dispatcher asks for, in order: command texts, "drag", and the waits.
 class MouseDispatchTest : public ::testing::Test {
-  protected:
+protected:
     TMouseDispatch Make(int waitMs) {
         return TMouseDispatch(
             {[this](const QString& t) { log_.push_back(t); }, [this] { log_.push_back(kDrag); },

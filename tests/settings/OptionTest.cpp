@@ -12,7 +12,7 @@ namespace quvel::settings {
 namespace {
 
 class OptionTest : public ::testing::Test {
-  protected:
+protected:
     QString Path() const { return dir_.filePath(u"Quvel.ini"_qs); }
     void WriteText(const QString& text) const {
         QFile f(Path());

@@ -13,7 +13,7 @@ namespace {
 using TAction = THistoryClick::TAction;
 
 class FolderHistoryTest : public testing::Test {
-  protected:
+protected:
     FolderHistoryTest() {
         option.HistoryEnabled = true;
         option.HistoryCount = 6;
