@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "codecs/ByteReader.h"
 #include "codecs/CodecError.h"
@@ -112,11 +113,13 @@ struct TIconEntry {
     int width = 0;
     int height = 0;
     int depth = 0;
+    std::uint32_t size = 0;
+    std::uint32_t offset = 0;
 };
 
 // The icon nearest to the standard size 32 x 32; among equals the deepest colour, then the
 // first in the file.
-int PickIcon(std::span<const std::uint8_t> bytes) {
+TIconEntry PickIcon(std::span<const std::uint8_t> bytes) {
     codecs::ByteReader reader(bytes, "Invalid icon file.");
     if (reader.U16LE() != 0) throw codecs::CodecError("Invalid icon file.");
     const int type = reader.U16LE();
@@ -132,7 +135,8 @@ int PickIcon(std::span<const std::uint8_t> bytes) {
         const int colours = reader.U8();
         reader.Skip(3);  // reserved, planes
         e.depth = reader.U16LE();
-        reader.Skip(8);  // size and offset of the image data
+        e.size = reader.U32LE();
+        e.offset = reader.U32LE();
         if (e.width == 0) e.width = 256;
         if (e.height == 0) e.height = 256;
         if (e.depth == 0) e.depth = colours == 0 ? 8 : std::bit_width(unsigned(colours - 1));
@@ -144,7 +148,47 @@ int PickIcon(std::span<const std::uint8_t> bytes) {
             best = e;
         }
     }
-    return best.index;
+    return best;
+}
+
+// Qt's reader uses the alpha of 32-bit icons but ignores the AND mask of the others; the mask
+// is what makes their pixels transparent. Returns the mask rows (top-down, 1 = transparent)
+// of a bitmap entry below 32 bits, or nothing (a PNG entry, a 32-bit one, a damaged one).
+std::vector<std::span<const std::uint8_t>> IconMask(std::span<const std::uint8_t> bytes,
+                                                    const TIconEntry& entry, QSize size) {
+    try {
+        codecs::ByteReader reader(bytes);
+        reader.Seek(entry.offset);
+        const std::uint32_t headerSize = reader.U32LE();
+        if (headerSize < 40) return {};  // not a bitmap header (a PNG starts 0x89 'P' ...)
+        const auto width = static_cast<std::int32_t>(reader.U32LE());
+        const auto height = static_cast<std::int32_t>(reader.U32LE()) / 2;
+        reader.Skip(2);
+        const int bits = reader.U16LE();
+        reader.Skip(16);
+        const std::uint32_t coloursUsed = reader.U32LE();
+        if (bits >= 32 || bits <= 0 || width != size.width() || height != size.height() ||
+            height <= 0) {
+            return {};
+        }
+        const std::size_t paletteBytes =
+            bits <= 8 ? std::size_t{coloursUsed ? coloursUsed : 1u << bits} * 4 : 0;
+        const std::size_t xorStride = codecs::RowStride(std::uint32_t(width), bits);
+        const std::size_t maskStride = codecs::RowStride(std::uint32_t(width), 1);
+        reader.Seek(entry.offset + std::size_t{headerSize} + paletteBytes);
+        reader.Skip(xorStride * std::size_t(height));
+        std::vector<std::span<const std::uint8_t>> rows(static_cast<std::size_t>(height));
+        const std::span<const std::uint8_t> data = reader.Data();
+        const std::size_t start = reader.Position();
+        reader.Skip(maskStride * std::size_t(height));  // throws when the mask is cut short
+        for (int y = 0; y < height; ++y) {              // bottom-up in the file
+            rows[std::size_t(height - 1 - y)] =
+                data.subspan(start + std::size_t(y) * maskStride, maskStride);
+        }
+        return rows;
+    } catch (const codecs::CodecError&) {
+        return {};
+    }
 }
 
 }  // namespace
@@ -192,8 +236,10 @@ TDecodeResult DecodeBmp(std::span<const std::uint8_t> bytes, const TDecodeOption
 }
 
 TDecodeResult DecodeIco(std::span<const std::uint8_t> bytes, const TDecodeOptions& options) {
+    const TIconEntry entry = PickIcon(bytes);
     const QImage icon =
-        ReadWithQt(bytes, "ico", PickIcon(bytes)).convertToFormat(QImage::Format_ARGB32);
+        ReadWithQt(bytes, "ico", entry.index).convertToFormat(QImage::Format_ARGB32);
+    const auto mask = IconMask(bytes, entry, icon.size());
     // Drawn over white: transparent icon pixels stay white.
     TDecodeResult result;
     result.image = NewPixelImage(options.pool, icon.width(), icon.height(), QImage::Format_RGB32);
@@ -202,7 +248,9 @@ TDecodeResult DecodeIco(std::span<const std::uint8_t> bytes, const TDecodeOption
         auto* dst = reinterpret_cast<QRgb*>(result.image.scanLine(y));
         for (int x = 0; x < icon.width(); ++x) {
             const QRgb p = src[x];
-            const unsigned a = qAlpha(p);
+            const bool masked =
+                !mask.empty() && (mask[std::size_t(y)][std::size_t(x) / 8] & (0x80 >> (x % 8)));
+            const unsigned a = masked ? 0 : qAlpha(p);
             const auto over = [a](unsigned c) { return (c * a + 255 * (255 - a) + 127) / 255; };
             dst[x] = qRgb(over(qRed(p)), over(qGreen(p)), over(qBlue(p)));
         }

@@ -56,6 +56,10 @@ TDecodeResult DecodePsd(std::span<const std::uint8_t> bytes, const TDecodeOption
 TDecodeResult DecodeTiff(std::span<const std::uint8_t> bytes, const TDecodeOptions& options);
 TDecodeResult DecodeIco(std::span<const std::uint8_t> bytes, const TDecodeOptions& options);
 
+// The JPEG scale rule: r = min(width / screen width, height / screen height); r > 8 gives 8,
+// r > 4 gives 4, r > 2 gives 2, else 1 (libjpeg's scale_denom). An empty screen gives 1.
+int JpegScaleDenominator(std::uint32_t width, std::uint32_t height, QSize screen);
+
 // A reader's bitmap as a result (status Picture, or Empty for an empty bitmap).
 TDecodeResult FromBitmap(codecs::TBitmap&& bitmap, const TDecodeOptions& options);
 

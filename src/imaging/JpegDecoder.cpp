@@ -72,17 +72,6 @@ void Progress(j_common_ptr cinfo) {
     if (dinfo->input_scan_number > kMaxScans) Leave(cinfo, "Too many scans in JPEG file.");
 }
 
-// The scale rule: the strongest of 1/2, 1/4 and 1/8 that still leaves the picture larger than
-// the screen in both directions (strict comparisons).
-int ScaleDenominator(JDIMENSION width, JDIMENSION height, QSize screen) {
-    if (screen.width() <= 0 || screen.height() <= 0) return 1;
-    const double r = std::min(double(width) / screen.width(), double(height) / screen.height());
-    if (r > 8) return 8;
-    if (r > 4) return 4;
-    if (r > 2) return 2;
-    return 1;
-}
-
 // Called once the output size is known. Throws (before libjpeg runs again) when the picture
 // cannot be allocated.
 void AllocateOutput(TJpegJob& job) {
@@ -129,7 +118,7 @@ bool RunJpeg(TJpegJob& job) {
     cinfo.do_block_smoothing = TRUE;
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(
-        ScaleDenominator(cinfo.image_width, cinfo.image_height, job.options->screen));
+        JpegScaleDenominator(cinfo.image_width, cinfo.image_height, job.options->screen));
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     if (grey || job.options->displayDepth <= 8) {
         cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
@@ -165,6 +154,17 @@ bool RunJpeg(TJpegJob& job) {
 }
 
 }  // namespace
+
+// The strongest of 1/2, 1/4 and 1/8 that still leaves the picture larger than the screen in
+// both directions (strict comparisons: exactly 8 times the screen decodes at 1/4).
+int JpegScaleDenominator(std::uint32_t width, std::uint32_t height, QSize screen) {
+    if (screen.width() <= 0 || screen.height() <= 0) return 1;
+    const double r = std::min(double(width) / screen.width(), double(height) / screen.height());
+    if (r > 8) return 8;
+    if (r > 4) return 4;
+    if (r > 2) return 2;
+    return 1;
+}
 
 TDecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes, const TDecodeOptions& options) {
     TDecodeResult result;
