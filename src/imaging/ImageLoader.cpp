@@ -421,8 +421,9 @@ void TImageLoader::RefreshList() {
             }
             exact_.remove(slot.name);
         }
-        if (kept.size() != slots_.size()) {
-            slots_ = std::move(kept);
+        const bool removed = kept.size() != slots_.size();
+        slots_ = std::move(kept);
+        if (removed) {
             exactStale_ = true;
             foldedValid_ = false;
             ++listVersion_;
