@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "imaging/FolderScan.h"
+#include "imaging/Handoff.h"
 #include "imaging/ImageUtils.h"
 #include "imaging/LoaderEvents.h"
 #include "imaging/PixelPool.h"
@@ -357,6 +358,7 @@ void TImageLoader::RemoveCurrent() {
 
 void TImageLoader::Post(QEvent* event) {
     if (notifyTarget_) {
+        HandOver(event);
         QCoreApplication::postEvent(notifyTarget_, event);
     } else {
         delete event;

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "imaging/Decode.h"
+#include "imaging/Handoff.h"
 #include "imaging/ImageUtils.h"
 #include "imaging/LoaderEvents.h"
 
@@ -15,6 +16,7 @@ class TImageManager::TReceiver : public QObject {
     explicit TReceiver(TImageManager& owner) : owner_(owner) {}
 
     bool event(QEvent* e) override {
+        TakeOver(e);
         if (e->type() == kImageLoadedEvent) {
             owner_.HandleImageLoaded(*static_cast<TImageLoadedEvent*>(e));
             return true;

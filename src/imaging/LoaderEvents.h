@@ -5,6 +5,7 @@
 
 #include "imaging/BufImage.h"
 #include "imaging/GifHook.h"
+#include "imaging/Handoff.h"
 
 namespace quvel::imaging {
 
@@ -18,6 +19,8 @@ class TImageLoadedEvent : public QEvent {
   public:
     TImageLoadedEvent(std::shared_ptr<TBufImage> image, bool takePosition)
         : QEvent(kImageLoadedEvent), Image(std::move(image)), TakePosition(takePosition) {}
+    // Undelivered events die on the receiver's thread.
+    ~TImageLoadedEvent() override { TakeOver(this); }
 
     std::shared_ptr<TBufImage> Image;
     bool TakePosition;
@@ -30,6 +33,7 @@ class TGifLoadedEvent : public QEvent {
   public:
     TGifLoadedEvent(TGifPtr gif, std::shared_ptr<TBufImage> buffer)
         : QEvent(kGifLoadedEvent), Gif(std::move(gif)), Buffer(std::move(buffer)) {}
+    ~TGifLoadedEvent() override { TakeOver(this); }
 
     TGifPtr Gif;
     std::shared_ptr<TBufImage> Buffer;
