@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "imaging/ImageUtils.h"
@@ -52,23 +53,23 @@ void SortImageNames(QStringList& names, const QLocale& locale) {
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
     collator.setIgnorePunctuation(false);
-    struct TKeyed {
-        QCollatorSortKey key;
-        qsizetype index;
-    };
-    std::vector<TKeyed> keyed;
-    keyed.reserve(static_cast<std::size_t>(names.size()));
-    for (qsizetype i = 0; i < names.size(); ++i)
-        keyed.push_back({collator.sortKey(names[i]), i});
-    std::sort(keyed.begin(), keyed.end(), [&](const TKeyed& a, const TKeyed& b) {
-        const int c = a.key.compare(b.key);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names)
+        keys.push_back(collator.sortKey(name));
+    // Sort positions, not keys: a key is a heap object that is costly to move around.
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = keys[a].compare(keys[b]);
         if (c != 0) return c < 0;
-        return names[a.index] < names[b.index];
+        return names[a] < names[b];
     });
     QStringList sorted;
     sorted.reserve(names.size());
-    for (const TKeyed& k : keyed)
-        sorted.push_back(std::move(names[k.index]));
+    for (const std::uint32_t i : order)
+        sorted.push_back(std::move(names[i]));
     names = std::move(sorted);
 }
 

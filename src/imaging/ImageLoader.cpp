@@ -1,7 +1,6 @@
 #include "imaging/ImageLoader.h"
 
 #include <QCoreApplication>
-#include <QSet>
 #include <algorithm>
 
 #include "imaging/FolderScan.h"
@@ -57,28 +56,29 @@ int TImageLoader::Count() const {
     return static_cast<int>(slots_.size());
 }
 
+int TImageLoader::PositionOfLocked(std::uint64_t id) const {
+    const auto it =
+        std::lower_bound(slots_.begin(), slots_.end(), id,
+                         [](const TSlot& slot, std::uint64_t v) { return slot.id < v; });
+    if (it == slots_.end() || it->id != id) return -1;
+    return static_cast<int>(it - slots_.begin());
+}
+
 int TImageLoader::IndexOfLocked(const QString& name) const {
-    if (exactStale_) {
-        exact_.clear();
-        exact_.reserve(static_cast<qsizetype>(slots_.size()));
-        for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
-            exact_.insert(slots_[static_cast<std::size_t>(i)].name, i);
-        }
-        exactStale_ = false;
-    }
-    const auto exact = exact_.constFind(name);
-    if (exact != exact_.constEnd()) return exact.value();
+    const auto exact = ids_.constFind(name);
+    if (exact != ids_.constEnd()) return PositionOfLocked(exact.value());
     // Names on Linux are case-sensitive: only without an exact match does case not matter.
     if (!foldedValid_) {
         folded_.clear();
         folded_.reserve(static_cast<qsizetype>(slots_.size()));
-        for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
-            const QString key = slots_[static_cast<std::size_t>(i)].name.toCaseFolded();
-            if (!folded_.contains(key)) folded_.insert(key, i);
+        for (const TSlot& slot : slots_) {
+            const QString key = slot.name.toCaseFolded();
+            if (!folded_.contains(key)) folded_.insert(key, slot.id);
         }
         foldedValid_ = true;
     }
-    return folded_.value(name.toCaseFolded(), -1);
+    const auto folded = folded_.constFind(name.toCaseFolded());
+    return folded == folded_.constEnd() ? -1 : PositionOfLocked(folded.value());
 }
 
 int TImageLoader::IndexOf(const QString& name) const {
@@ -157,10 +157,8 @@ void TImageLoader::SelectEntry(const TEntry& entry) {
         if (i < 0 || i >= static_cast<int>(slots_.size()) ||
             slots_[static_cast<std::size_t>(i)].id != entry.id) {
             // The list changed since the entry was looked at: follow the entry.
-            const auto it = std::find_if(slots_.begin(), slots_.end(),
-                                         [&](const TSlot& s) { return s.id == entry.id; });
-            if (it == slots_.end()) return;
-            i = static_cast<int>(it - slots_.begin());
+            i = PositionOfLocked(entry.id);
+            if (i < 0) return;
         }
         index_.store(i);
     }
@@ -192,13 +190,12 @@ void TImageLoader::InstallLocked(TScan&& scan, TFreed& freed) {
     slots_ = std::move(scan.entries);
     folder_ = std::move(scan.folder);
     held_ = 0;
-    exact_.clear();
-    exact_.reserve(static_cast<qsizetype>(slots_.size()));
-    for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
-        slots_[static_cast<std::size_t>(i)].id = nextId_++;
-        exact_.insert(slots_[static_cast<std::size_t>(i)].name, i);
+    ids_.clear();
+    ids_.reserve(static_cast<qsizetype>(slots_.size()));
+    for (TSlot& slot : slots_) {
+        slot.id = nextId_++;
+        ids_.insert(slot.name, slot.id);
     }
-    exactStale_ = false;
     folded_.clear();
     foldedValid_ = false;
     ++listVersion_;
@@ -222,8 +219,7 @@ void TImageLoader::ClearList() {
     }
     slots_.clear();
     held_ = 0;
-    exact_.clear();
-    exactStale_ = false;
+    ids_.clear();
     folded_.clear();
     foldedValid_ = false;
     ++listVersion_;
@@ -280,9 +276,8 @@ void TImageLoader::EraseLocked(int i, TFreed& freed) {
         freed.push_back(std::move(slot.buffer));
         --held_;
     }
-    exact_.remove(slot.name);
+    ids_.remove(slot.name);
     slots_.erase(slots_.begin() + i);
-    exactStale_ = true;
     foldedValid_ = false;
     ++listVersion_;
     // The previous pass's entry keeps its identity when entries before it go.
@@ -370,98 +365,108 @@ void TImageLoader::PostNoPicture(bool takePosition) {
 }
 
 void TImageLoader::RefreshList() {
-    // Enumerate without the lock; retry when the list changed meanwhile, so a name the user
-    // just deleted is not taken for a new file.
+    // One enumeration of the folder, matched against a snapshot of the list taken under the
+    // lock (copying the name index is O(1): the hash is shared until either side changes it).
+    // The matching runs without the lock; the result is applied only if the list has not
+    // changed meanwhile (else the work is redone), so a name the user just deleted is never
+    // taken for a new file.
     QString folder;
-    std::uint64_t version = 0;
-    QSet<QString> present;
-    QStringList found;
+    std::vector<bool> seen;  // by entry id - firstId
+    std::uint64_t firstId = 0;
+    std::vector<QString> added;
     for (int attempt = 0;; ++attempt) {
+        std::uint64_t version = 0;
+        QHash<QString, std::uint64_t> listed;
         {
             std::lock_guard lock(mutex_);
             folder = folder_;
             version = listVersion_;
+            listed = ids_;
+            firstId = slots_.empty() ? nextId_ : slots_.front().id;
+            seen.assign(nextId_ - firstId, false);
         }
         if (folder.isEmpty()) return;
-        present.clear();
-        found.clear();
+        added.clear();
         const bool readable = ForEachImageName(folder, [&](QString&& name) {
-            present.insert(name);
-            found.push_back(std::move(name));
+            const auto it = listed.constFind(name);
+            if (it != listed.constEnd()) {
+                seen[it.value() - firstId] = true;
+            } else {
+                added.push_back(std::move(name));
+            }
         });
         // A folder that exists but cannot be read right now says nothing about its files.
         if (!readable && IsExistingFolder(folder)) return;
         std::lock_guard lock(mutex_);
         if (folder_ != folder) return;  // another folder is shown now
-        if (listVersion_ != version && attempt < 3) continue;
-        break;
+        if (listVersion_ == version) break;
+        if (attempt >= 3) return;  // the list keeps changing; the watch fires again anyway
     }
 
     TFreed freed;
-    {
-        std::lock_guard lock(mutex_);
-        if (folder_ != folder) return;
-        const int c = index_.load();
-        const int p = processed_;
-        bool currentRemoved = false;
-        int removedBeforeC = 0;
-        int removedBeforeP = 0;
-        std::vector<TSlot> kept;
-        kept.reserve(slots_.size());
-        for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
-            TSlot& slot = slots_[static_cast<std::size_t>(i)];
-            if (present.contains(slot.name)) {
-                kept.push_back(std::move(slot));
-                continue;
-            }
-            if (i == c) currentRemoved = true;
-            if (i < c) ++removedBeforeC;
-            if (i < p) ++removedBeforeP;
-            if (slot.buffer) {
-                freed.push_back(std::move(slot.buffer));
-                --held_;
-            }
-            exact_.remove(slot.name);
+    std::lock_guard lock(mutex_);
+    // The list is exactly as when it was matched (same version).
+    const int c = index_.load();
+    const int p = processed_;
+    bool currentRemoved = false;
+    int removedBeforeC = 0;
+    int removedBeforeP = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        TSlot& slot = slots_[i];
+        if (seen[slot.id - firstId]) {
+            if (kept != i) slots_[kept] = std::move(slot);
+            ++kept;
+            continue;
         }
-        const bool removed = kept.size() != slots_.size();
-        slots_ = std::move(kept);
-        if (removed) {
-            exactStale_ = true;
-            foldedValid_ = false;
-            ++listVersion_;
+        const int position = static_cast<int>(i);
+        if (position == c) currentRemoved = true;
+        if (position < c) ++removedBeforeC;
+        if (position < p) ++removedBeforeP;
+        if (slot.buffer) {
+            freed.push_back(std::move(slot.buffer));
+            --held_;
         }
-        const int count = static_cast<int>(slots_.size());
-        if (currentRemoved && count > 0) reload_.store(true);
-        int index = c;
-        if (c >= 0) {
-            // Removals before the current entry keep the same file current (the position
-            // moves down with it).
-            index = c - removedBeforeC;
-            if (index != c && !currentRemoved) reload_.store(true);  // tell the view its new place
-            if (count <= index) {
-                index = count - 1;
-                if (index == -1) PostNoPicture(true);
-            }
+        ids_.remove(slot.name);
+    }
+    if (kept != slots_.size()) {
+        slots_.resize(kept);
+        foldedValid_ = false;
+        ++listVersion_;
+    }
+    const int count = static_cast<int>(slots_.size());
+    if (currentRemoved && count > 0) reload_.store(true);
+    int index = c;
+    if (c >= 0) {
+        // Removals before the current entry keep the same file current (the position moves
+        // down with it), and the view is told its new position through a reload.
+        index = c - removedBeforeC;
+        if (index != c && !currentRemoved) reload_.store(true);
+        if (count <= index) {
+            index = count - 1;
+            if (index == -1) PostNoPicture(true);
         }
-        index_.store(index);
-        if (p >= 0) processed_ = p - removedBeforeP;
-        if (index != -1) {
-            const auto& buffer = slots_[static_cast<std::size_t>(index)].buffer;
-            if (buffer) buffer->NotifyPending.store(true);
-        }
+    }
+    index_.store(index);
+    if (p >= 0) processed_ = p - removedBeforeP;
+    if (index != -1) {
+        const auto& buffer = slots_[static_cast<std::size_t>(index)].buffer;
+        if (buffer) buffer->NotifyPending.store(true);
+    }
 
-        // AddNewFiles: names not listed yet go to the end, in directory order.
-        for (QString& name : found) {
-            if (exact_.contains(name)) continue;
-            const int position = static_cast<int>(slots_.size());
+    // AddNewFiles: names not listed yet go to the end, in directory order, not sorted.
+    if (!added.empty()) {
+        slots_.reserve(slots_.size() + added.size());
+        for (QString& name : added) {
+            const std::uint64_t id = nextId_++;
             if (foldedValid_) {
                 const QString key = name.toCaseFolded();
-                if (!folded_.contains(key)) folded_.insert(key, position);
+                if (!folded_.contains(key)) folded_.insert(key, id);
             }
-            exact_.insert(name, position);
-            slots_.push_back({std::move(name), nullptr, nextId_++});
-            ++listVersion_;
+            ids_.insert(name, id);
+            slots_.push_back({std::move(name), nullptr, id});
         }
+        ++listVersion_;
     }
 }
 

@@ -155,6 +155,7 @@ class TImageLoader {
     // The following need mutex_ held.
     void InstallLocked(TScan&& scan, std::vector<std::shared_ptr<TBufImage>>& freed);
     int IndexOfLocked(const QString& name) const;
+    int PositionOfLocked(std::uint64_t id) const;
     TEntry EntryAtLocked(int i) const;
     void EraseLocked(int i, std::vector<std::shared_ptr<TBufImage>>& freed);
     void ReopenWatchLocked();
@@ -182,11 +183,12 @@ class TImageLoader {
     int held_ = 0;        // slots holding a buffer
     std::uint64_t nextId_ = 1;
     std::uint64_t listVersion_ = 0;  // changes whenever entries are added or removed
-    // Name lookups. exact_ always knows which names are listed; its positions are rebuilt
-    // lazily after a removal. folded_ (case-folded name -> first position) is built on demand.
-    mutable QHash<QString, int> exact_;
-    mutable bool exactStale_ = false;
-    mutable QHash<QString, int> folded_;
+    // Name lookups by entry id. Ids grow with the position (a new list numbers its entries in
+    // order, appended entries get new ids, removals keep the order), so an id finds its
+    // position by binary search and no index goes stale when entries are removed.
+    // folded_ (case-folded name -> smallest id) is built on demand.
+    QHash<QString, std::uint64_t> ids_;
+    mutable QHash<QString, std::uint64_t> folded_;
     mutable bool foldedValid_ = false;
 
     std::chrono::steady_clock::time_point lastCheck_{};

@@ -1,5 +1,7 @@
 #include "imaging/ImageUtils.h"
 
+#include <string_view>
+
 namespace quvel::imaging {
 
 bool IsPathDelimiter(QChar c) {
@@ -33,10 +35,30 @@ TPathParts SplitPath(const QString& path) {
 
 namespace {
 
-bool ExtensionIn(QStringView name, std::initializer_list<QStringView> extensions) {
-    const QString ext = LowerExtension(name);
-    for (QStringView e : extensions) {
-        if (ext == e) return true;
+// The name's extension compared with lower-case ASCII literals. Lower-casing the whole name and
+// comparing exactly gives the same answer: no character outside ASCII lower-cases to a single
+// ASCII letter of these literals (U+0130 becomes two units, U+212A is not among them). This
+// runs once per directory entry, so it allocates nothing.
+bool ExtensionIn(QStringView name, std::initializer_list<std::u16string_view> extensions) {
+    qsizetype dot = -1;
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        if (name[i] == u'.') {
+            dot = i;
+            break;
+        }
+        if (IsPathDelimiter(name[i])) return false;
+    }
+    if (dot < 0) return false;
+    const QStringView ext = name.mid(dot);
+    for (const std::u16string_view e : extensions) {
+        if (static_cast<std::size_t>(ext.size()) != e.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < e.size() && same; ++i) {
+            char16_t c = ext[static_cast<qsizetype>(i)].unicode();
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+            same = c == e[i];
+        }
+        if (same) return true;
     }
     return false;
 }
