@@ -36,7 +36,8 @@ struct TLoaderOptions {
     std::chrono::milliseconds idleSleep{200};
 };
 
-// Observation points for tests. Both are called on the thread that runs the pass.
+// Observation points for tests. Both are called on the thread that runs the pass; evicted is
+// called with the loader's lock held and must not call back into the loader.
 struct TLoaderHooks {
     // Replaces LoadImage; must set the buffer's Loaded (and may block to simulate slow work).
     std::function<void(TBufImage& buffer, const QString& path, int index)> decode;

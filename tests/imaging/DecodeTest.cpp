@@ -202,6 +202,37 @@ TEST(JpegDecodeTest, OversizedPictureIsRefused) {
     }
 }
 
+// Guards against crafted files: a progressive header promising 65000 x 65000 would make libjpeg
+// ask for gigabytes of coefficient buffers, and hundreds of scans would keep the loader busy.
+TEST(JpegDecodeTest, CraftedProgressiveFilesAreRefused) {
+    std::vector<std::uint8_t> huge = test::MakeJpeg(16, 16, 3, true);
+    for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC2) {  // SOF2
+            huge[i + 5] = huge[i + 7] = 0xFD;
+            huge[i + 6] = huge[i + 8] = 0xE8;
+            break;
+        }
+    }
+    EXPECT_THROW(DecodeBytes(huge), codecs::CodecError);  // decoded at 1/8: 8125 x 8125
+
+    const std::vector<std::uint8_t> bytes = test::MakeJpeg(16, 16, 3, true);
+    std::size_t lastScan = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) lastScan = i;
+    }
+    const std::size_t end = bytes.size() - 2;  // EOI
+    std::vector<std::uint8_t> many(bytes.begin(), bytes.begin() + long(end));
+    for (int k = 0; k < 600; ++k)
+        many.insert(many.end(), bytes.begin() + long(lastScan), bytes.begin() + long(end));
+    many.insert(many.end(), bytes.begin() + long(end), bytes.end());
+    try {
+        DecodeBytes(many);
+        FAIL() << "decoded";
+    } catch (const codecs::CodecError& e) {
+        EXPECT_STREQ(e.what(), "Too many scans in JPEG file.");
+    }
+}
+
 TEST(DispatchTest, ExtensionDecidesNotContent) {
     test::TTempFolder folder;
     // PNG bytes in a .jpg: the JPEG decoder fails; the content never redirects the dispatch.
