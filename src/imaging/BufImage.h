@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <atomic>
+
+#include "codecs/Bitmap.h"
+
+namespace quvel::imaging {
+
+// One decoded list entry. The loader thread fills Bitmap and SourceFormat and then sets Loaded;
+// any thread that has seen Loaded set may read them (and only read them). Slots of the list
+// and the loaded event hold it through std::shared_ptr, so a report about a buffer that the
+// loader has freed meanwhile still finds a live object.
+class TBufImage {
+  public:
+    // The picture ready to paint (see BitmapToImage for its formats); null when the decode
+    // failed, for an animated GIF, and until Loaded.
+    QImage Bitmap;
+    // The decoded bitmap's pixel format before the conversion for display.
+    codecs::PixelFormat SourceFormat = codecs::PixelFormat::None;
+
+    // The decoder has finished with this buffer, successfully or not.
+    std::atomic<bool> Loaded{false};
+    // The manager waits for this buffer: whoever sees it loaded next reports it.
+    std::atomic<bool> NotifyPending{false};
+    // A GIF whose frame count is not 1; the picture is read again with LoadGif when shown.
+    std::atomic<bool> Animated{false};
+
+    bool IsEmpty() const { return Bitmap.isNull() || Bitmap.width() == 0; }
+};
+
+}  // namespace quvel::imaging
