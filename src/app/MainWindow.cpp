@@ -1,31 +1,80 @@
 #include "app/MainWindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
+#include <QSlider>
+#include <QStyleHints>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/CommandLine.h"
+#include "app/MainActions.h"
+#include "app/ViewWidget.h"
+#include "imaging/BitmapImage.h"
+#include "imaging/BufImage.h"
+#include "imaging/ImageManager.h"
+#include "input/KeyCodes.h"
+#include "input/MouseBindings.h"
 #include "settings/SettingsLocation.h"
+#include "shell/AboutDialog.h"
+#include "shell/FolderHistory.h"
+#include "view/TitleFormat.h"
 
 namespace quvel::app {
 
 namespace {
+
 // The window as designed; a first start without settings shows it here.
 constexpr QRect kDesignedRect(199, 230, 552, 447);
 constexpr QSize kMinimumSize(440, 130);
+
+QColor ColorFromOption(std::uint32_t value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+// The scaler works on 32-bit pictures; alpha stays premultiplied so averaging is right.
+QImage ForScaling(const QImage& image) {
+    switch (image.format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            return image;
+        default:
+            return image.convertToFormat(image.hasAlphaChannel()
+                                             ? QImage::Format_ARGB32_Premultiplied
+                                             : QImage::Format_RGB32);
+    }
+}
+
+QString FileNamePart(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(QString executablePath, QStringList arguments, QWidget* parent)
     : QMainWindow(parent),
       ExecutablePath_(std::move(executablePath)),
       Arguments_(std::move(arguments)) {
-    setWindowTitle(QStringLiteral("Quvel Viza"));
+    setWindowTitle(QString::fromUtf16(view::kProductName));
     setObjectName(QStringLiteral("frmMain"));
     setGeometry(kDesignedRect);
     setMinimumSize(kMinimumSize);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-    setAutoFillBackground(true);
+    setAcceptDrops(true);
     FormCreate();
 }
 
@@ -38,7 +87,181 @@ void TfrmMain::FormCreate() {
     Option = std::make_unique<settings::TOption>(settings::SettingsFilePath(executableFolder));
     ApplyPlacement(Option->LoadWindowPlacement(CurrentPlacement()));
     Option->Load();
+
+    Acts = std::make_unique<TMainActions>(this);
+    ViewWidget = new TViewWidget(*this);
+    setCentralWidget(ViewWidget);
+    CreateDock();
+    ConnectActions();
+
+    imaging::TLoaderOptions loaderOptions;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        loaderOptions.decode.screen = screen->size() * screen->devicePixelRatio();
+        loaderOptions.decode.displayDepth = screen->depth();
+    }
+    ImageManager = std::make_unique<imaging::TImageManager>(loaderOptions);
+    ImageManager->OnImageLoaded = [this](imaging::TImageManager&,
+                                         std::shared_ptr<imaging::TBufImage> image) {
+        HandleImageLoaded(std::move(image));
+    };
+    ImageManager->OnGifLoaded = [this](imaging::TImageManager&, imaging::TGifPtr gif) {
+        HandleGifLoaded(std::move(gif));
+    };
+    ImageManager->SetBufferCount(Option->Buffer);
+
     if (Option->StartFolder.isEmpty()) Option->StartFolder = executableFolder;
+    ApplyBackColor();
+    FolderHistory = std::make_unique<shell::TFolderHistory>(*Option);
+    TBMenuFavAction->setVisible(FolderHistory->MenuVisible());
+    FolderHistory->LoadHistory();
+    RebuildHistoryMenu();
+
+    const QString arg = CommandLineArg(Arguments_, ExecutablePath_, 1);
+    if (!arg.isEmpty()) {
+        if (QFileInfo(arg).isDir()) {
+            ImageManager->OpenFolder(arg, true);
+        } else {
+            OpenPath(arg);
+        }
+    } else if (Option->OpenLastFile) {
+        const QFileInfo last(Option->LastFile);
+        if (last.exists() && !last.isDir()) OpenPath(Option->LastFile);
+    }
+    ApplyKeyBindings();
+
+    MouseDispatch = std::make_unique<input::TMouseDispatch>(
+        input::TMouseDispatch::Hooks{
+            [this](const QString& text) {
+                input::ExecuteMouseCommand(Option->MouseSettings, text,
+                                           [this](input::TCommand c) { return RunCommand(c); });
+            },
+            [this] { StartDrag(); }, [this](int ms) { DoubleClickWait.start(ms); }},
+        input::DoubleClickWaitMs(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    DoubleClickWait.setSingleShot(true);
+    connect(&DoubleClickWait, &QTimer::timeout, this, [this] {
+        MouseDispatch->WaitElapsed(Scaled.exists);
+        if (MouseDispatch->Waiting()) DoubleClickWait.start(0);
+    });
+    qApp->installEventFilter(this);
+    UpdateActions();
+}
+
+void TfrmMain::CreateDock() {
+    MenuDock = new QWidget(ViewWidget);
+    MenuDock->setObjectName(QStringLiteral("MenuDock"));
+    MenuDock->setAutoFillBackground(true);
+    MenuDock->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MenuDock, &QWidget::customContextMenuRequested, this,
+            [this](QPoint pos) { ShowBarsPopup(MenuDock->mapToGlobal(pos)); });
+    auto* rows = new QVBoxLayout(MenuDock);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+
+    MenuBarHost = new QToolBar(QStringLiteral("メニュー"), MenuDock);
+    MainMenu = new QMenuBar(MenuBarHost);
+    MainMenu->setNativeMenuBar(false);
+    Acts->BuildMenus(MainMenu);
+    MenuBarHost->addWidget(MainMenu);
+    rows->addWidget(MenuBarHost);
+
+    auto* second = new QHBoxLayout;
+    second->setSpacing(0);
+    ToolBar = new QToolBar(QStringLiteral("ツールバー"), MenuDock);
+    ToolBar->setIconSize(QSize(16, 16));
+    Acts->BuildToolBar(ToolBar);
+    second->addWidget(ToolBar);
+
+    PositionBarHost = new QToolBar(QStringLiteral("ポジション・履歴バー"), MenuDock);
+    PosBar = new QSlider(Qt::Horizontal, PositionBarHost);
+    PosBar->setObjectName(QStringLiteral("PosBar"));
+    PosBar->setFixedSize(121, 19);
+    PosBar->setRange(0, 0);
+    PosBar->installEventFilter(this);
+    connect(PosBar, &QSlider::sliderReleased, this, &TfrmMain::PosBarEndTrack);
+    PositionBarHost->addWidget(PosBar);
+    TBMenuFav = new QMenu(QStringLiteral("履歴"), PositionBarHost);
+    TBMenuFavAction = TBMenuFav->menuAction();
+    PositionBarHost->addAction(TBMenuFavAction);
+    if (auto* button =
+            qobject_cast<QToolButton*>(PositionBarHost->widgetForAction(TBMenuFavAction))) {
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    second->addWidget(PositionBarHost);
+    second->addStretch(1);
+    rows->addLayout(second);
+    for (QToolBar* bar : {MenuBarHost, ToolBar, PositionBarHost}) {
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    }
+    MenuDock->adjustSize();
+}
+
+void TfrmMain::ConnectActions() {
+    TMainActions& a = *Acts;
+    connect(a.actExit, &QAction::triggered, this, &QWidget::close);
+    connect(a.actOpen, &QAction::triggered, this, &TfrmMain::actOpenExecute);
+    connect(a.actShowAbout, &QAction::triggered, this, &TfrmMain::actShowAboutExecute);
+    connect(a.actFullScreen, &QAction::triggered, this, &TfrmMain::actFullScreenExecute);
+    connect(a.actDelete, &QAction::triggered, this, &TfrmMain::actDeleteExecute);
+    connect(a.actShowActualSize, &QAction::triggered, this, &TfrmMain::actShowResizedExecute);
+    connect(a.actShowWindowSize, &QAction::triggered, this, &TfrmMain::actShowResizedExecute);
+    connect(a.actNextImage, &QAction::triggered, this, &TfrmMain::actNextImageExecute);
+    connect(a.actPrevImage, &QAction::triggered, this, &TfrmMain::actPrevImageExecute);
+    connect(a.actClearHistory, &QAction::triggered, this, &TfrmMain::actClearHistoryExecute);
+    connect(a.actZoomIn, &QAction::triggered, this, &TfrmMain::actZoomInExecute);
+    connect(a.actZoomOut, &QAction::triggered, this, &TfrmMain::actZoomOutExecute);
+    connect(a.actShowTop, &QAction::triggered, this, &TfrmMain::actShowTopExecute);
+    // Menus show the state of the moment they open.
+    for (QMenu* menu : MainMenu->findChildren<QMenu*>()) {
+        connect(menu, &QMenu::aboutToShow, this, &TfrmMain::UpdateActions);
+    }
+    connect(TBMenuFav, &QMenu::aboutToShow, this, &TfrmMain::UpdateActions);
+}
+
+void TfrmMain::UpdateActions() {
+    const bool folderOpen = ImageManager && !ImageManager->Folder().isEmpty();
+    for (QAction* action : Acts->FolderOpen)
+        action->setEnabled(folderOpen);
+    for (QAction* action : Acts->WithoutOperation)
+        action->setEnabled(false);
+    Acts->actClearHistory->setEnabled(FolderHistory && FolderHistory->ClearHistoryEnabled());
+}
+
+bool TfrmMain::RunAction(QAction* action) {
+    UpdateActions();
+    if (!action->isEnabled()) return false;
+    action->trigger();
+    return true;
+}
+
+bool TfrmMain::RunCommand(input::TCommand command) {
+    const char* name = input::CommandInfo(command).Action;
+    for (QAction* action : Acts->List) {
+        if (action->objectName() == QLatin1String(name)) return RunAction(action);
+    }
+    return false;
+}
+
+void TfrmMain::ApplyKeyBindings() {
+    KeyBindings.ApplyKeyBindings(Option->KeySettings);
+    // Menus show each action's primary shortcut.
+    for (const input::TCommandInfo& info : input::Commands()) {
+        for (QAction* action : Acts->List) {
+            if (action->objectName() != QLatin1String(info.Action)) continue;
+            const input::TShortCut primary = KeyBindings.ShortCuts(info.Command).ShortCut;
+            const QString caption = TMainActions::Caption(action);
+            action->setText(primary == 0 ? caption
+                                         : caption + u'\t' + input::ShortCutToText(primary));
+        }
+    }
+}
+
+void TfrmMain::ApplyBackColor() {
+    // The paint pass fills with the colour itself; the palette stays the desktop's so the dock
+    // over the view keeps its normal face.
+    ViewWidget->update();
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -49,10 +272,21 @@ void TfrmMain::showEvent(QShowEvent* event) {
     }
 }
 
-void TfrmMain::FormShow() {}
+void TfrmMain::FormShow() {
+    ViewWidget->setFocus();
+}
 
 void TfrmMain::FormDestroy() {
     if (!Option) return;
+    qApp->removeEventFilter(this);
+    DoubleClickWait.stop();
+    if (ImageManager) {
+        Option->LastFile = ImageManager->Folder() + ImageManager->FileName();
+        ImageManager.reset();
+    }
+    Scaled = {};
+    Animation.reset();
+    if (FolderHistory) FolderHistory->SaveHistory();
     try {
         Option->Save();
         Option->SaveWindowPlacement(CurrentPlacement());
@@ -60,15 +294,8 @@ void TfrmMain::FormDestroy() {
         // The settings of this run are lost; the program still ends normally.
         ShowSettingsError(this, error);
     }
+    FolderHistory.reset();
     Option.reset();
-}
-
-void TfrmMain::WMCopyData(const QString& path) {
-    // The running viewer comes to the front whether or not a path came with the request.
-    if (isMinimized()) showNormal();
-    raise();
-    activateWindow();
-    if (!path.isEmpty()) HandedOffPath_ = path;
 }
 
 settings::WindowPlacement TfrmMain::CurrentPlacement() const {
@@ -79,6 +306,487 @@ void TfrmMain::ApplyPlacement(const settings::WindowPlacement& placement) {
     setGeometry(placement.normal);
     setWindowState(placement.maximized ? (windowState() | Qt::WindowMaximized)
                                        : (windowState() & ~Qt::WindowMaximized));
+}
+
+// ---------------------------------------------------------------- paths reaching the window
+
+void TfrmMain::WMCopyData(const QString& path) {
+    // The running viewer comes to the front whether or not a path came with the request.
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).isDir()) {
+        ImageManager->OpenFolder(path, true);
+        UpdateActions();
+    } else {
+        OpenPath(path);
+    }
+}
+
+void TfrmMain::DropPaths(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    WMCopyData(paths.first());
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths.append(url.toLocalFile());
+    }
+    event->acceptProposedAction();
+    DropPaths(paths);
+}
+
+void TfrmMain::OpenPath(const QString& path) {
+    if (path.isEmpty()) return;
+    Source = QImage();
+    ImageManager->OpenFile(path);
+    FolderHistory->AddHistory(FolderOf(path));
+    RebuildHistoryMenu();
+    ShowLoadingIfNothingArrived(path);
+    UpdateActions();
+}
+
+void TfrmMain::ShowLoadingIfNothingArrived(const QString& path) {
+    if (Source.isNull() && !Animation) {
+        LoadingName = FileNamePart(path);
+        ViewWidget->update();
+    }
+}
+
+// ---------------------------------------------------------------- pictures arriving
+
+void TfrmMain::HandleImageLoaded(std::shared_ptr<imaging::TBufImage> image) {
+    Animation.reset();
+    AnimationFrame = QImage();
+    LoadingName.clear();
+    StatusNotice.clear();
+    if (!image || image->IsEmpty()) {
+        Source = QImage();
+        Scaled = {};
+        UpdateTitle();
+        UpdatePositionBar();
+        ViewWidget->update();
+        return;
+    }
+    if (Option->ResetZoom) {
+        Acts->actShowWindowSize->setChecked(true);
+        Zoom.Zoomed = false;
+    }
+    Scroll = {};
+    Source = ForScaling(image->Bitmap);
+    const int mode = Option->ShrinkMode;
+    if (mode == 3 || mode == 4) {
+        RefreshView();
+    } else {
+        // Two stages: the fast result is on the screen before the good one is computed.
+        Option->ShrinkMode = 3;
+        RefreshView();
+        ViewWidget->repaint();
+        QCoreApplication::processEvents();
+        Option->ShrinkMode = 4;
+        RescaleImage();
+        ViewWidget->repaint();
+        Option->ShrinkMode = 2;
+    }
+    UpdatePositionBar();
+}
+
+void TfrmMain::HandleGifLoaded(imaging::TGifPtr gif) {
+    LoadingName.clear();
+    StatusNotice.clear();
+    Source = QImage();
+    Scaled = {};
+    Animation = std::move(gif);
+    AnimationFrame = QImage();
+    if (Animation) {
+        try {
+            const codecs::TBitmap first = imaging::GifToBitmap(*Animation, 32);
+            AnimationFrame = ForScaling(imaging::BitmapToImage(codecs::TBitmap(first), nullptr));
+        } catch (const std::exception&) {
+            // An animation whose first frame cannot be drawn shows nothing.
+        }
+    }
+    ComputeViewRect();
+    UpdateTitle();
+    UpdatePositionBar();
+    ViewWidget->update();
+}
+
+void TfrmMain::UpdatePositionBar() {
+    const QSignalBlocker quiet(PosBar);
+    PosBar->setMaximum(std::max(0, ImageManager->Count() - 1));
+    PosBar->setValue(std::max(0, ImageManager->Index()));
+}
+
+// ---------------------------------------------------------------- geometry and drawing
+
+void TfrmMain::ComputeViewRect() {
+    const int dock = MenuDock->isVisible() ? MenuDock->height() : 0;
+    Rect = view::ComputeViewRect(ViewWidget->size(), dock, FullScreenOn);
+}
+
+void TfrmMain::RescaleImage() {
+    if (Source.isNull() || ImageManager->Count() == 0) return;
+    const view::DisplayMode mode = Acts->actShowWindowSize->isChecked()
+                                       ? view::DisplayMode::FitToWindow
+                                       : view::DisplayMode::ActualSize;
+    const view::RescaleResult r = view::ComputeDisplaySize(Source.width(), Source.height(), Rect,
+                                                           mode, Zoom, Option->EnlargePicture);
+    Zoom.ZoomPercent = r.ZoomPercent;
+    Scaled.exists = true;
+    Scaled.source = Source;
+    Scaled.size = r.size;
+    Scaled.mode = Option->ShrinkMode == 3 ? view::StretchMode::Speed : view::StretchMode::Quality;
+    Scaled.part = QImage();
+    Scaled.partRect = QRect();
+    // A smaller picture must not leave the offset where the drag could not have put it.
+    Scroll = view::ClampScrollPos(Scroll, Scaled.size, Rect);
+}
+
+void TfrmMain::RefreshView() {
+    if (Source.isNull()) return;
+    ComputeViewRect();
+    RescaleImage();
+    ViewWidget->update();
+    UpdateTitle();
+}
+
+void TfrmMain::FormResize() {
+    if (MenuDock) MenuDock->setGeometry(0, 0, ViewWidget->width(), MenuDock->sizeHint().height());
+    if (!ImageManager) return;  // a resize while the window is being created
+    ComputeViewRect();
+    LoadingName.clear();
+    if (!Animation) RescaleImage();
+    ViewWidget->update();
+    UpdateTitle();
+}
+
+QRect TfrmMain::VisiblePart() const {
+    if (!view::IsLargerThanView(Rect, Scaled.size.width(), Scaled.size.height())) {
+        return QRect(QPoint(0, 0), Scaled.size);
+    }
+    const QPoint origin = view::CenterOrigin(Rect, Scaled.size.width(), Scaled.size.height());
+    const QSize room(ViewWidget->width() - origin.x(), ViewWidget->height() - origin.y());
+    return QRect(Scroll, room) & QRect(QPoint(0, 0), Scaled.size);
+}
+
+void TfrmMain::EnsureScaledPart() {
+    const QRect wanted = VisiblePart();
+    if (wanted.isEmpty() || Scaled.partRect.contains(wanted)) return;
+    // A margin around what is shown lets short drags pan without scaling again.
+    constexpr int kMargin = 256;
+    const QRect part =
+        wanted.adjusted(-kMargin, -kMargin, kMargin, kMargin) & QRect(QPoint(0, 0), Scaled.size);
+    Scaled.part = view::ScalePart(Scaled.source, Scaled.size, part, Scaled.mode);
+    Scaled.partRect = Scaled.part.isNull() ? QRect() : part;
+}
+
+void TfrmMain::DrawImage(QPainter& painter) {
+    if (!Scaled.exists) return;
+    EnsureScaledPart();
+    if (Scaled.part.isNull()) return;
+    const QPoint origin = view::CenterOrigin(Rect, Scaled.size.width(), Scaled.size.height());
+    const QRect visible = VisiblePart();
+    painter.drawImage(origin, Scaled.part, visible.translated(-Scaled.partRect.topLeft()));
+}
+
+void TfrmMain::FormPaint(QPainter& painter) {
+    const QColor background = ColorFromOption(Option->BackColor);
+    painter.fillRect(ViewWidget->rect(), background);
+    if (Scaled.exists && (!Source.isNull() || !LoadingName.isEmpty())) {
+        DrawImage(painter);
+    } else if (!AnimationFrame.isNull()) {
+        const QSize size =
+            view::IsLargerThanView(Rect, AnimationFrame.width(), AnimationFrame.height())
+                ? view::FitSize(AnimationFrame.width(), AnimationFrame.height(), Rect.Width,
+                                Rect.Height)
+                : AnimationFrame.size();
+        const QPoint origin = view::CenterOrigin(Rect, size.width(), size.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(origin, size), AnimationFrame);
+    }
+    if (!LoadingName.isEmpty()) {
+        DrawLoadingText(painter, LoadingName);
+    } else if (!Scaled.exists && ImageManager && ImageManager->Opened() && !Animation) {
+        DrawLoadingText(painter, ImageManager->FileName());
+    }
+    if (!StatusNotice.isEmpty()) DrawStatusNotice(painter, StatusNotice);
+}
+
+void TfrmMain::DrawLoadingText(QPainter& painter, const QString& path) const {
+    if (path.isEmpty()) return;
+    const QColor background = ColorFromOption(Option->BackColor);
+    const QColor ink(255 - background.red(), 255 - background.green(), 255 - background.blue());
+    QFont font = ViewWidget->font();
+    font.setPointSize(10);
+    const QString text = FileNamePart(path) + u" を読み込んでいます..."_qs;
+    const QFontMetrics metrics(font);
+    const QRect box(Rect.Right - metrics.horizontalAdvance(text) - 10, Rect.Bottom - 25,
+                    metrics.horizontalAdvance(text), metrics.height());
+    painter.setFont(font);
+    painter.fillRect(box, background);
+    painter.setPen(ink);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+void TfrmMain::DrawStatusNotice(QPainter& painter, const QString& text) const {
+    QFont font = ViewWidget->font();
+    font.setPointSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QFontMetrics metrics(font);
+    painter.drawText(QPoint(Rect.Left + 10, Rect.Top + 5 + metrics.ascent()), text);
+}
+
+// ---------------------------------------------------------------- title
+
+QString TfrmMain::FormatTitle() const {
+    view::TitleValues v;
+    v.Folder = ImageManager->Folder();
+    v.FileName = ImageManager->FileName();
+    v.ZoomPercent = Zoom.ZoomPercent;
+    v.Index = ImageManager->Index();
+    v.Count = ImageManager->Count();
+    v.FileBytes = view::FileSizeForTitle(v.Folder + v.FileName);
+    const QSize size = !Source.isNull() ? Source.size() : AnimationFrame.size();
+    v.Width = size.width();
+    v.Height = size.height();
+    return view::FormatTitle(Option->CaptionFormat, v);
+}
+
+void TfrmMain::UpdateTitle() {
+    if (!ImageManager) return;
+    setWindowTitle(!Source.isNull() || Animation ? FormatTitle()
+                                                 : QString::fromUtf16(view::kProductName));
+}
+
+// ---------------------------------------------------------------- commands
+
+void TfrmMain::actOpenExecute() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString(), QString(),
+        QStringLiteral("Image Files(JPEG,BMP,GIF,PNG,PSD,TIFF,ICO) (*.JPG *.JPEG *.BMP *.GIF "
+                       "*.PNG *.PSD *.TIFF *.TIF *.ICO *.jpg *.jpeg *.bmp *.gif *.png *.psd "
+                       "*.tiff *.tif *.ico)"));
+    if (!path.isEmpty()) OpenPath(path);
+}
+
+void TfrmMain::actNextImageExecute() {
+    if (ImageManager->IsLast()) {
+        if (!(Option->LoopList && !Option->ShowNextFolder)) return;
+        Source = QImage();
+        ImageManager->ShowFirst();
+    } else {
+        Source = QImage();
+        ImageManager->ShowNext();
+    }
+    ShowLoadingIfNothingArrived(ImageManager->FileName());
+}
+
+void TfrmMain::actPrevImageExecute() {
+    const int index = ImageManager->Index();
+    if (index != 0 && index != -1) {
+        Source = QImage();
+        ImageManager->ShowPrev();
+    } else {
+        if (!(Option->LoopList && !Option->ShowNextFolder)) return;
+        Source = QImage();
+        ImageManager->ShowLast();
+    }
+    ShowLoadingIfNothingArrived(ImageManager->FileName());
+}
+
+void TfrmMain::actDeleteExecute() {
+    const QString name = ImageManager->FileName();
+    const QString folder = ImageManager->Folder();
+    if (name.isEmpty()) return;
+    if (Option->ConfirmDelete) {
+        if (QMessageBox::question(this, QStringLiteral("確認"),
+                                  folder + name + u" を削除しても良いですか？"_qs) !=
+            QMessageBox::Yes) {
+            return;
+        }
+    }
+    StatusNotice = folder + name + u" を削除しています..."_qs;
+    ViewWidget->repaint();
+    ImageManager->DeleteCurrent();
+    UpdateActions();
+}
+
+void TfrmMain::actZoomInExecute() {
+    Zoom = view::ZoomIn(Zoom);
+    RefreshView();
+}
+
+void TfrmMain::actZoomOutExecute() {
+    Zoom = view::ZoomOut(Zoom);
+    RefreshView();
+}
+
+void TfrmMain::actShowResizedExecute() {
+    Scroll = {};
+    Zoom.Zoomed = false;
+    RefreshView();
+}
+
+void TfrmMain::actFullScreenExecute() {
+    if (!FullScreenOn) {
+        try {
+            Option->SaveWindowPlacement(CurrentPlacement());
+        } catch (const settings::SettingsError& error) {
+            ShowSettingsError(this, error);
+            return;
+        }
+        Scroll = {};
+        FullScreenOn = true;
+        MenuDock->hide();
+        showFullScreen();
+        if (Option->NoCursorInFullScreen) ViewWidget->setCursor(Qt::BlankCursor);
+    } else {
+        FullScreenOn = false;
+        MenuDock->show();
+        showNormal();
+        ApplyPlacement(Option->LoadWindowPlacement(CurrentPlacement()));
+        if (windowState() & Qt::WindowMaximized) showMaximized();
+        ViewWidget->setCursor(Qt::ArrowCursor);
+    }
+    FormResize();
+}
+
+void TfrmMain::actShowAboutExecute() {
+    shell::TfrmAbout about(this);
+    about.exec();
+}
+
+void TfrmMain::actShowTopExecute() {
+    const bool onTop = Acts->actShowTop->isChecked();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    show();
+}
+
+void TfrmMain::actClearHistoryExecute() {
+    FolderHistory->ClearHistory();
+    RebuildHistoryMenu();
+}
+
+void TfrmMain::RebuildHistoryMenu() {
+    TBMenuFav->clear();
+    const QStringList& entries = FolderHistory->Entries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QAction* item = TBMenuFav->addAction(entries[i]);
+        connect(item, &QAction::triggered, this, [this, i] {
+            const shell::THistoryClick click = FolderHistory->HistoryItemClick(i);
+            if (click.Action == shell::THistoryClick::TAction::OpenFolder) {
+                ImageManager->OpenFolder(click.Folder, true);
+            } else if (click.Action == shell::THistoryClick::TAction::AskToRemove) {
+                if (QMessageBox::question(this, QString::fromUtf8(shell::kMissingFolderTitle),
+                                          QString::fromUtf8(shell::kMissingFolderText)) ==
+                    QMessageBox::Yes) {
+                    FolderHistory->RemoveHistory(click.Folder);
+                }
+            }
+            // The menu is rebuilt after it has closed: this item is still being handled.
+            QTimer::singleShot(0, this, [this] { RebuildHistoryMenu(); });
+            UpdateActions();
+        });
+    }
+    TBMenuFav->addSeparator();
+    TBMenuFav->addAction(Acts->actClearHistory);
+}
+
+void TfrmMain::PosBarEndTrack() {
+    if (ImageManager->Count() > 0) ImageManager->ShowIndex(PosBar->value());
+}
+
+void TfrmMain::ShowBarsPopup(QPoint globalPos) {
+    QMenu popup(this);
+    popup.addAction(Acts->actCustomizeToolBar);
+    popup.addSeparator();
+    popup.addAction(QStringLiteral("メニューの表示(&E)"), this, [this] {
+        MenuBarHost->show();
+        MenuDock->show();
+    });
+    popup.addAction(QStringLiteral("ツールバーの表示(&T)"), this, [this] {
+        ToolBar->show();
+        MenuDock->show();
+    });
+    UpdateActions();
+    popup.exec(globalPos);
+}
+
+// ---------------------------------------------------------------- mouse and keys
+
+void TfrmMain::StartDrag() {
+    if (!Scaled.exists) return;
+    Dragging = true;
+    DragLastPos = MouseDispatch->MouseDownPos();
+}
+
+void TfrmMain::FormMouseDown(const input::MousePress& press, QPoint pos) {
+    MouseDispatch->MouseDown(press, pos, Scaled.exists);
+}
+
+void TfrmMain::FormMouseUp(Qt::MouseButton button, QPoint pos) {
+    const bool larger =
+        Scaled.exists && view::IsLargerThanView(Rect, Scaled.size.width(), Scaled.size.height());
+    MouseDispatch->MouseUp(button, pos, !Source.isNull(), larger);
+    if (Dragging && button == Qt::LeftButton) Dragging = false;
+}
+
+void TfrmMain::FormMouseMove(QPoint pos, Qt::MouseButtons buttons) {
+    if (Dragging && !(buttons & Qt::LeftButton)) {
+        Dragging = false;
+        return;
+    }
+    if (Dragging) {
+        const QPoint moved = view::DragStep(Scroll, DragLastPos, pos, Scaled.size, Rect);
+        DragLastPos = pos;
+        if (moved != Scroll) {
+            Scroll = moved;
+            ViewWidget->update();
+        }
+    }
+    if (!ViewWidget->hasFocus()) ViewWidget->setFocus(Qt::MouseFocusReason);
+}
+
+void TfrmMain::FormMouseWheel(QPoint angleDelta) {
+    MouseDispatch->Wheel(angleDelta, ViewWidget->hasFocus());
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PosBar) {
+        // The bar's end of tracking: the release of the key or button that moved it.
+        const bool released = (event->type() == QEvent::KeyRelease &&
+                               !static_cast<QKeyEvent*>(event)->isAutoRepeat()) ||
+                              event->type() == QEvent::MouseButtonRelease;
+        if (released) QTimer::singleShot(0, this, &TfrmMain::PosBarEndTrack);
+    }
+    if (event->type() == QEvent::KeyPress && Option) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // Keys for this window only, never while a menu or a dialog has them.
+        if (widget != nullptr && widget->window() == this &&
+            QApplication::activePopupWidget() == nullptr &&
+            QApplication::activeModalWidget() == nullptr) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const input::TShortCut value =
+                input::ShortCutFromKeyEvent(key->key(), key->modifiers());
+            const input::TKeyFocus focus =
+                QApplication::focusWidget() == ViewWidget || QApplication::focusWidget() == nullptr
+                    ? input::TKeyFocus::View
+                    : input::TKeyFocus::Control;
+            if (input::ExecuteShortCut(KeyBindings, value, focus,
+                                       [this](input::TCommand c) { return RunCommand(c); })) {
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ShowSettingsError(QWidget* parent, const settings::SettingsError& error) {
