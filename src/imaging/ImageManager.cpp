@@ -148,8 +148,8 @@ void TImageManager::OpenFolder(const QString& path, bool selectFirst) {
 bool TImageManager::DropCurrent(bool trash) {
     const int a = loader_->IndexOf(fileName_);
     if (a < 0) return false;  // nothing current: no file is touched
-    // A file that could not be moved stays listed and shown (the design drops it regardless,
-    // which would hide a file that still exists).
+    // A file that could not be moved to the trash stays listed and shown: dropping its entry
+    // would hide a file that still exists, as if it had been deleted.
     if (trash && !loader_->TrashEntry(a)) return false;
     const int count = loader_->Count();
     std::shared_ptr<TBufImage> buffer;

@@ -12,15 +12,6 @@ bool IsPathDelimiter(QChar c) {
 #endif
 }
 
-QString LowerExtension(QStringView name) {
-    for (qsizetype i = name.size() - 1; i >= 0; --i) {
-        const QChar c = name[i];
-        if (c == u'.') return name.mid(i).toString().toLower();
-        if (IsPathDelimiter(c)) break;
-    }
-    return {};
-}
-
 QString WithTrailingDelimiter(const QString& path) {
     if (path.isEmpty() || IsPathDelimiter(path.back())) return path;
     return path + u'/';

@@ -17,9 +17,6 @@ bool IsTiff(QStringView name);
 bool IsIco(QStringView name);
 bool IsSupportedImage(QStringView name);
 
-// The lower-cased extension with its dot (".jpg"), or empty.
-QString LowerExtension(QStringView name);
-
 // Paths. A folder path always ends with the delimiter; these helpers are the only code that
 // knows what a delimiter is.
 bool IsPathDelimiter(QChar c);

@@ -36,6 +36,7 @@ TEST(ExtensionTest, NameAloneDecides) {
         {u"x", ""},          {u"x.", ""},         {u".jpg", "jpeg"},
         {u"a.b/c", ""},      {u"dir.jpg/x", ""},  {u"/p/dir.png/x.gif", "gif"},
         {u"x.jpg ", ""},     {u"x.tiff2", ""},    {u"x.tif.jpeg", "jpeg"},
+        {u"x.\u0130co", ""},  // lower-cases to "i" plus a combining dot, not "ico"
     };
     for (const auto& c : cases) {
         const QString name = QString::fromUtf16(c.name);
