@@ -18,8 +18,8 @@ constexpr std::uint8_t kTrailer = 0x3B;              // ';'
 
 // LZW cannot produce more than about 2730 pixels per byte of data (4096-byte strings for 12-bit
 // codes), so frames whose data could fill them always fit in this many bytes per file byte. Past
-// it and the fixed allowance, frames claim pixels their data cannot reach; refusing them keeps
-// memory and time in proportion to the file.
+// it and the memory limit, frames claim pixels their data cannot reach; refusing them keeps
+// memory in proportion to the file.
 constexpr std::uint64_t kFrameBytesPerFileByte = 4096;
 
 struct FreeDeleter {
@@ -132,7 +132,8 @@ class GifReader {
     GifReader(TGIFImage& image, std::span<const std::uint8_t> data)
         : image_(image),
           in_(data, gif_text::kPrematureEnd),
-          frameBudget_(kMaxBitmapBytes + kFrameBytesPerFileByte * data.size()) {}
+          frameLimit_(image.memoryLimit_),
+          frameBudget_(frameLimit_ + kFrameBytesPerFileByte * data.size()) {}
 
     void Read();
 
@@ -174,6 +175,7 @@ class GifReader {
 
     TGIFImage& image_;
     ByteReader in_;
+    std::uint64_t frameLimit_;
     std::uint64_t frameBudget_;
     std::unique_ptr<LzwDecoder> lzw_;
 };
@@ -373,7 +375,7 @@ void GifReader::ReadPixels(TGIFSubImage& frame) {
     const std::size_t width = d.width;
     const std::size_t count = width * d.height;
     if (count != 0) {
-        if (count > kMaxBitmapBytes || count > frameBudget_) throw GIFException(kImageTooLarge);
+        if (count > frameLimit_ || count > frameBudget_) throw GIFException(kImageTooLarge);
         frameBudget_ -= count;
         ZeroedBuffer buffer = AllocateZeroed(count);
         frame.pixels_.reset(buffer.release());
@@ -602,6 +604,11 @@ const TBitmap& TGIFImage::Bitmap(int displayBitsPerPixel) const {
 
     const std::uint32_t width = Width();
     const std::uint32_t height = Height();
+    if (width == 0 || height == 0) {
+        stillBuilt_ = true;  // a screen of no size shows nothing, whatever the frame holds
+        stillDithered_ = dither;
+        return still_;
+    }
     const TBitmap* frameBitmap = RenderFrame(0, displayBitsPerPixel);  // null without pixels
     const TGIFColorMap* imagePalette = ImagePalette();
     const TGIFColorMap* framePalette = FramePalette(0);

@@ -265,6 +265,12 @@ class TGIFImage {
     // Called for every warning, and for a fatal error just before it is thrown.
     void SetWarningHandler(WarningHandler handler) { onWarning_ = std::move(handler); }
 
+    // Pixel memory a file may claim: each frame at most this many bytes, all frames together at
+    // most this plus 4096 bytes per byte of the file (more than its LZW data could ever fill).
+    // Larger claims fail with kImageTooLarge. Applies to the next LoadFromBytes.
+    void SetMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
+    std::size_t MemoryLimit() const { return memoryLimit_; }
+
     const TGIFHeader& Header() const { return header_; }
     // Logical screen size.
     std::uint32_t Width() const { return header_.width; }
@@ -309,6 +315,7 @@ class TGIFImage {
     TGIFGlobalColorMap globalColorMap_;
     TGIFImageList frames_;
     WarningHandler onWarning_;
+    std::size_t memoryLimit_ = kMaxBitmapBytes;
 
     mutable TBitmap still_;
     mutable bool stillBuilt_ = false;
