@@ -293,7 +293,9 @@ class TGIFImage {
 
     // The frame as an 8-bit bitmap of its own size, built on first request and kept: its indices
     // with FramePalette(), or, for displayBitsPerPixel <= 8, dithered to the 216-colour cube.
-    // Null for a frame without pixels. Throws GIFException when there is no palette to use.
+    // Null for a frame without pixels. Throws GIFException when there is no palette to use. The
+    // pointer stays valid until the image is cleared or reloaded, or the frame is rendered for a
+    // display of the other kind (8 bits per pixel or fewer against more).
     const TBitmap* RenderFrame(std::size_t index,
                                int displayBitsPerPixel = kTrueColorDisplay) const;
     // The frame's 1-bit mask (bit 1 = transparent pixel, palette black/white), or null when the
@@ -303,8 +305,11 @@ class TGIFImage {
     // The image as one still picture, built once: empty without frames; the first frame's
     // RenderFrame() when it has exactly the logical screen's size; otherwise a picture of the
     // logical screen with the first frame drawn opaquely at its offset, cut at the edges, the rest
-    // in BackgroundColor() (else index 0). Transparency is not applied. Throws GIFException when
-    // the frame cannot be rendered or the picture is too large.
+    // in BackgroundColor() (else index 0). Transparency is not applied. Only the first frame is
+    // used, whatever the frame count. 8-bit with the frame's palette, except when the frame has a
+    // local table unlike the global one: then 24-bit, so that both keep their colours. Throws
+    // GIFException when the frame cannot be rendered or the picture is too large. The reference
+    // stays valid as RenderFrame's pointer does.
     const TBitmap& Bitmap(int displayBitsPerPixel = kTrueColorDisplay) const;
 
   private:

@@ -1,11 +1,40 @@
 #include "LzwDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
 namespace quvel::codecs {
+
+namespace {
+
+// Copies a string of up to 16 bytes from earlier output as two fixed 8-byte moves, which beats a
+// library call for the short strings that dominate. It may write up to 16 bytes: the bytes past
+// the string are overwritten by the next strings, or cleared when decoding stops. The source
+// ends at or before the destination, so the string's own bytes are never overwritten before
+// they are read.
+inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(&b, src + 8, 8);
+    std::memcpy(dst + 8, &b, 8);
+}
+
+constexpr std::size_t kShortCopy = 16;
+
+// Ends decoding: short copies may have left bytes past the output's end point; they must not
+// stay.
+LzwResult Finish(std::uint8_t* dst, std::size_t pos, std::size_t capacity, LzwStop stop,
+                 bool bitsLeftOver = false) {
+    std::memset(dst + pos, 0, std::min(kShortCopy, capacity - pos));
+    return {stop, pos, bitsLeftOver};
+}
+
+}  // namespace
 
 LzwResult LzwDecoder::Decode(int minCodeSize, LzwSource& source, std::span<std::uint8_t> out) {
     if (minCodeSize < 0 || minCodeSize > kMaxMinCodeSize) {
@@ -36,10 +65,21 @@ LzwResult LzwDecoder::Decode(int minCodeSize, LzwSource& source, std::span<std::
     for (;;) {
         // Bytes of the current chunk are taken eagerly, a new chunk only when a code needs it,
         // so the source is never read past the data the codes actually use.
+        if (std::endian::native == std::endian::little && bitCount < width && inEnd - in >= 8) {
+            // Eight bytes at once; the bits above the whole bytes taken are those of the next
+            // byte, which is added again at the same place later, so they do no harm.
+            std::uint64_t word;
+            std::memcpy(&word, in, 8);
+            bits |= word << bitCount;
+            const int taken = (63 - bitCount) >> 3;
+            in += taken;
+            bitCount += taken * 8;
+        }
         while (bitCount < width) {
             if (in == inEnd) {
                 const std::span<const std::uint8_t> chunk = source.NextChunk();
-                if (chunk.empty()) return {LzwStop::EndOfData, pos, bitCount > 0};
+                if (chunk.empty())
+                    return Finish(dst, pos, capacity, LzwStop::EndOfData, bitCount > 0);
                 in = chunk.data();
                 inEnd = in + chunk.size();
             }
@@ -52,16 +92,14 @@ LzwResult LzwDecoder::Decode(int minCodeSize, LzwSource& source, std::span<std::
         bits >>= width;
         bitCount -= width;
 
-        if (pos == capacity) {
-            return {code == endCode ? LzwStop::EndCode : LzwStop::OutputFull, pos, false};
-        }
+        if (pos == capacity) return {code == endCode ? LzwStop::EndCode : LzwStop::OutputFull, pos};
         if (code == clearCode) {
             nextCode = clearCode + 2;
             width = firstWidth;
             havePrev = false;
             continue;
         }
-        if (code == endCode) return {LzwStop::EndCode, pos, false};
+        if (code == endCode) return Finish(dst, pos, capacity, LzwStop::EndCode);
 
         const std::size_t start = pos;
         std::uint32_t len = 1;
@@ -69,19 +107,30 @@ LzwResult LzwDecoder::Decode(int minCodeSize, LzwSource& source, std::span<std::
             dst[pos++] = static_cast<std::uint8_t>(code);
         } else if (!havePrev) {
             // Right after a clear only literals exist; anything else would be its own prefix.
-            return {LzwStop::UndefinedFirstCode, pos, false};
+            return Finish(dst, pos, capacity, LzwStop::UndefinedFirstCode);
         } else if (code < nextCode) {
             len = length_[code];
-            const std::size_t n = std::min<std::size_t>(len, capacity - pos);
-            std::memcpy(dst + pos, dst + offset_[code], n);
-            pos += n;
+            if (len <= kShortCopy && capacity - pos >= kShortCopy) {
+                CopyShort(dst + pos, dst + offset_[code]);
+                pos += len;
+            } else {
+                const std::size_t n = std::min<std::size_t>(len, capacity - pos);
+                std::memcpy(dst + pos, dst + offset_[code], n);
+                pos += n;
+            }
         } else {
             // A code at or beyond the next free one: the previous string plus its first byte.
             len = prevLen + 1;
-            const std::size_t n = std::min<std::size_t>(len, capacity - pos);
-            std::memcpy(dst + pos, dst + prevPos, std::min<std::size_t>(prevLen, n));
-            if (n == len) dst[pos + prevLen] = dst[prevPos];
-            pos += n;
+            if (len <= kShortCopy && capacity - pos >= kShortCopy) {
+                CopyShort(dst + pos, dst + prevPos);
+                dst[pos + prevLen] = dst[prevPos];
+                pos += len;
+            } else {
+                const std::size_t n = std::min<std::size_t>(len, capacity - pos);
+                std::memcpy(dst + pos, dst + prevPos, std::min<std::size_t>(prevLen, n));
+                if (n == len) dst[pos + prevLen] = dst[prevPos];
+                pos += n;
+            }
         }
 
         if (havePrev && nextCode < kTableSize) {

@@ -47,8 +47,9 @@ class LzwDecoder {
     // Decodes codes from source into out (in output order) until out is full, the end code, the
     // end of the data or an undefined first code. After the last output byte one more code is
     // read, so that an end code right behind the data is reported as EndCode. minCodeSize must be
-    // 0..kMaxMinCodeSize; out must hold fewer than 2^32 bytes. Literals wider than a byte
-    // (minCodeSize above 8) are stored truncated to their low 8 bits.
+    // 0..kMaxMinCodeSize; out must hold fewer than 2^32 bytes and come zero-filled (the bytes
+    // past `written` are zero again on return). Literals wider than a byte (minCodeSize above 8)
+    // are stored truncated to their low 8 bits.
     LzwResult Decode(int minCodeSize, LzwSource& source, std::span<std::uint8_t> out);
 
   private:

@@ -2,8 +2,8 @@
 
 // Builds GIF files for tests from short readable recipes, malformed ones included:
 //
-//   GifBuilder().Screen(4, 2, Gray4()).Image(0, 0, 4, 2).Pixels(2, {0, 1, 2, 3, 3, 2, 1, 0})
-//       .Trailer().Bytes()
+//   GifBuilder().Screen(4, 2, MakePalette(4)).Image(0, 0, 4, 2)
+//       .Pixels(2, {0, 1, 2, 3, 3, 2, 1, 0}).Trailer().Bytes()
 //
 // Pixels() encodes literals only (a clear code, one code per pixel, the end code); Codes() packs
 // any code list, so streams with wrong codes can be written; Lzw() is a real LZW encoder.

@@ -648,6 +648,20 @@ TEST(GifLzw, HandWrittenCodeStreams) {
     }
 }
 
+TEST(GifLzw, NothingIsLeftBehindTheLastDecodedPixel) {
+    // Entry 6 ("1 2") is copied in one wide move that also carries the "3 3" after it; the end
+    // code comes next, so those two must not stay behind as pixels.
+    const auto gif = Load(GifBuilder()
+                              .Screen(32, 1, MakePalette(4))
+                              .Image(0, 0, 32, 1)
+                              .Codes(2, {4, 1, 2, 3, 3, 6, 5})
+                              .Trailer()
+                              .Bytes());
+    Bytes expected(32, 0);
+    std::copy_n(Bytes{1, 2, 3, 3, 1, 2}.begin(), 6, expected.begin());
+    EXPECT_EQ(FramePixels(gif->image.Frame(0)), expected);
+}
+
 TEST(GifLzw, EveryMinimumCodeSizeUpToElevenDecodes) {
     for (int m = 0; m <= 11; ++m) {
         SCOPED_TRACE(m);
