@@ -30,7 +30,7 @@ constexpr std::size_t kShortCopy = 16;
 // stay.
 LzwResult Finish(std::uint8_t* dst, std::size_t pos, std::size_t capacity, LzwStop stop,
                  bool bitsLeftOver = false) {
-    std::memset(dst + pos, 0, std::min(kShortCopy, capacity - pos));
+    if (pos < capacity) std::memset(dst + pos, 0, std::min(kShortCopy, capacity - pos));
     return {stop, pos, bitsLeftOver};
 }
 

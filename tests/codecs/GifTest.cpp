@@ -311,6 +311,10 @@ TEST(GifRead, ZeroSizedFrameTakesTheLogicalScreenSize) {
     EXPECT_FALSE(empty->image.Frame(0).HasPixels());
     EXPECT_TRUE(empty->image.Frame(0).HasDescriptor());
     EXPECT_EQ(FramePixels(empty->image.Frame(1)), kStillPixels);
+    // Also when its data end before the first code.
+    const auto cut = Load(GifBuilder().Screen(0, 0).Image(0, 0, 0, 0).Raw({2}).Bytes());
+    ASSERT_EQ(cut->image.FrameCount(), 1u);
+    EXPECT_FALSE(cut->image.Frame(0).HasPixels());
 }
 
 TEST(GifRead, InterlacedRowsArriveInPassOrder) {
