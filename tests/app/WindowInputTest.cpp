@@ -1,0 +1,180 @@
+// The real window driven with synthetic mouse, wheel and key input.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QSlider>
+#include <QStringEncoder>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "app/MainWindow.h"
+#include "app/ViewWidget.h"
+#include "imaging/ImageManager.h"
+#include "settings/IniFile.h"
+
+namespace quvel::app {
+namespace {
+
+class WindowInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("QUVEL_HOME", home_.path().toLocal8Bit());
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+            QImage image(300, 200, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            ASSERT_TRUE(image.save(pics_.filePath(QString::fromLatin1(name))));
+        }
+    }
+    void TearDown() override { qunsetenv("QUVEL_HOME"); }
+    void WriteSettings(const QString& text) {
+        QFile f(home_.filePath(u"Quvel.ini"_qs));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xFF\xFE") + QStringEncoder(QStringConverter::Utf16LE).encode(text));
+    }
+    // A shown window on the first picture; mouse bindings as given, everything else empty.
+    std::unique_ptr<TfrmMain> Open(const QString& mouseBindings, const QString& extra = {}) {
+        // The first of duplicate keys counts: the test's bindings come before the clearing.
+        WriteSettings(u"[MouseSettings]\r\n"_qs + mouseBindings +
+                      u"NextImage=\r\nPrevImage=\r\nDelete=\r\nFullScreen=\r\n"
+                      "[Option]\r\nConfirmDelete=0\r\n"_qs +
+                      extra);
+        auto w = std::make_unique<TfrmMain>(exe_, QStringList{exe_, pics_.path()});
+        w->resize(700, 500);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->SourceBitmap().isNull(); }, 5000));
+        w->View()->setFocus();
+        return w;
+    }
+    static QPoint Centre(const TfrmMain& w) { return w.View()->rect().center(); }
+    // What the system sends for a double click: press, release, double-click press, release.
+    static void DoubleClick(QWidget* w, Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p) {
+        QTest::mousePress(w, b, m, p);
+        QTest::mouseRelease(w, b, m, p);
+        QTest::mouseDClick(w, b, m, p);
+        QTest::mouseRelease(w, b, m, p);
+    }
+    // Lets the double-click wait of a single press run out.
+    static void PassTheWait() {
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    }
+
+    QTemporaryDir home_;
+    QTemporaryDir pics_;
+    const QString exe_ = u"/opt/quvel/bin/quvel"_qs;
+};
+
+TEST_F(WindowInputTest, RightDoubleClickRunsItsOwnBindingNotTheClick) {
+    auto w = Open(u"ZoomIn=右ダブルクリック\r\nZoomOut=右クリック\r\n"_qs);
+    const int before = w->ZoomPercent();
+    DoubleClick(w->View(), Qt::RightButton, Qt::NoModifier, Centre(*w));
+    PassTheWait();
+    EXPECT_EQ(w->ZoomPercent(), before + 10);
+
+    DoubleClick(w->View(), Qt::RightButton, Qt::ControlModifier, Centre(*w));
+    PassTheWait();
+    EXPECT_EQ(w->ZoomPercent(), before + 10) << "Ctrl held: the set is not exactly right + double";
+
+    QTest::mouseClick(w->View(), Qt::RightButton, Qt::NoModifier, Centre(*w));
+    PassTheWait();
+    EXPECT_EQ(w->ZoomPercent(), before);
+}
+
+TEST_F(WindowInputTest, LeftDoubleClickRunsTheLeftClickTwice) {
+    auto w = Open(u"ZoomIn=左クリック\r\n"_qs);
+    const int before = w->ZoomPercent();
+    DoubleClick(w->View(), Qt::LeftButton, Qt::NoModifier, Centre(*w));
+    PassTheWait();
+    EXPECT_EQ(w->ZoomPercent(), before + 20);
+}
+
+TEST_F(WindowInputTest, ADisabledFirstMatchRunsNothing) {
+    // Execute comes before ZoomIn in the search and has no operation yet: disabled.
+    auto w = Open(u"Execute=右クリック\r\nZoomIn=右クリック\r\n"_qs);
+    const int before = w->ZoomPercent();
+    QTest::mouseClick(w->View(), Qt::RightButton, Qt::NoModifier, Centre(*w));
+    PassTheWait();
+    EXPECT_EQ(w->ZoomPercent(), before);
+}
+
+TEST_F(WindowInputTest, WheelWorksOnlyWhileTheViewHasTheFocus) {
+    auto w = Open(u"NextImage=ホイール↓\r\n"_qs);
+    auto wheel = [&] {
+        QWheelEvent e(QPointF(Centre(*w)), QPointF(w->View()->mapToGlobal(Centre(*w))), {},
+                      {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w->View(), &e);
+    };
+    w->PositionBar()->setFocus();
+    wheel();
+    EXPECT_EQ(w->Manager().FileName(), u"a.bmp"_qs);
+    QTest::mouseMove(w->View(), Centre(*w) + QPoint(5, 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->View()->hasFocus(); }, 2000));
+    wheel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Manager().FileName() == u"b.bmp"_qs; }, 5000));
+}
+
+TEST_F(WindowInputTest, ArrowKeysRunTheirBindingsWhenTheViewHasTheFocus) {
+    auto w = Open({});
+    QTest::keyClick(w->View(), Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Manager().FileName() == u"b.bmp"_qs; }, 5000));
+    // With the position bar focused, Down moves the bar instead.
+    w->PositionBar()->setFocus();
+    QTest::keyClick(w->PositionBar(), Qt::Key_Up);
+    QTest::qWait(50);
+    EXPECT_NE(w->Manager().FileName(), u"a.bmp"_qs);
+}
+
+TEST_F(WindowInputTest, DragPansAZoomedPictureWithinItsEdges) {
+    auto w = Open({}, u"ShrinkMode=3\r\n"_qs);
+    for (int i = 0; i < 20; ++i)
+        w->RunCommand(input::TCommand::ZoomIn);
+    ASSERT_GT(w->ScaledSize().width(), w->ViewRect().Width);
+    const QPoint start = Centre(*w);
+    QTest::mousePress(w->View(), Qt::LeftButton, Qt::NoModifier, start);
+    PassTheWait();
+    QTest::mouseMove(w->View(), start - QPoint(30, 20));
+    QTest::mouseRelease(w->View(), Qt::LeftButton, Qt::NoModifier, start - QPoint(30, 20));
+    EXPECT_EQ(w->ScrollPos(), QPoint(30, 20));
+    // A step past the left edge is dropped whole.
+    QTest::mousePress(w->View(), Qt::LeftButton, Qt::NoModifier, start);
+    PassTheWait();
+    QTest::mouseMove(w->View(), start + QPoint(100, 0));
+    QTest::mouseRelease(w->View(), Qt::LeftButton, Qt::NoModifier, start + QPoint(100, 0));
+    EXPECT_EQ(w->ScrollPos(), QPoint(30, 20));
+}
+
+TEST_F(WindowInputTest, TwoStagesEndWithTheStoredValueTwo) {
+    auto w = Open({}, u"ShrinkMode=7\r\n"_qs);
+    EXPECT_EQ(w->Settings().ShrinkMode, 2);
+}
+
+TEST_F(WindowInputTest, FailedPictureShowsTheLoadingNoticeInTheComplementColour) {
+    QFile bad(pics_.filePath(u"0bad.jpg"_qs));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a jpeg at all");
+    bad.close();
+    WriteSettings(u"[Option]\r\nBackColor=16711680\r\n"_qs);  // pure blue
+    TfrmMain w(exe_, {exe_, pics_.filePath(u"0bad.jpg"_qs)});
+    w.resize(700, 500);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.windowTitle() == u"Quvel Viza"_qs; }, 5000));
+    QTest::qWait(100);
+    const QImage shot = w.View()->grab().toImage();
+    // Yellow text on blue, ending 10 pixels left of the right edge, 25 above the bottom.
+    int yellow = 0;
+    for (int y = w.ViewRect().Bottom - 25; y < w.ViewRect().Bottom - 5; ++y) {
+        for (int x = w.ViewRect().Right - 200; x < w.ViewRect().Right - 10; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            yellow += c.red() > 200 && c.green() > 200 && c.blue() < 60;
+        }
+    }
+    EXPECT_GT(yellow, 20);
+    EXPECT_EQ(shot.pixelColor(20, w.ViewRect().Bottom - 60), QColor(0, 0, 255));
+}
+
+}  // namespace
+}  // namespace quvel::app
