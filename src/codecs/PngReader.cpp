@@ -1,11 +1,16 @@
 #include "codecs/PngReader.h"
 
+#include <libdeflate.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "codecs/Inflate.h"
@@ -128,14 +133,133 @@ void Unfilter(int filter, std::uint8_t* row, const std::uint8_t* prior, std::siz
 
 }  // namespace
 
-// The compressed stream: the data of consecutive IDAT chunks, fetched as zlib needs them.
+namespace {
+
+// A large scratch block. Fresh pages cost far more to touch than to fill, so big blocks ask
+// for huge pages.
+class ScratchBuffer {
+  public:
+    explicit ScratchBuffer(std::size_t size) {
+        constexpr std::size_t kHuge = std::size_t{2} << 20;
+        if (size >= 2 * kHuge) {
+            const std::size_t rounded = (size + kHuge - 1) / kHuge * kHuge;
+            data_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kHuge, rounded)));
+#ifdef MADV_HUGEPAGE
+            if (data_) madvise(data_.get(), rounded, MADV_HUGEPAGE);
+#endif
+        } else {
+            data_.reset(static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size)));
+        }
+        if (!data_) throw std::bad_alloc();
+    }
+    std::uint8_t* Data() {
+        return data_.get();
+    }
+
+  private:
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Free> data_;
+};
+
+// Whether large blocks asking for huge pages will get them (transparent huge pages on).
+bool HugePagesLikely() {
+    static const bool likely = [] {
+#ifdef MADV_HUGEPAGE
+        std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+        std::string mode;
+        std::getline(f, mode);
+        return mode.find("[always]") != std::string::npos ||
+               mode.find("[madvise]") != std::string::npos;
+#else
+        return false;
+#endif
+    }();
+    return likely;
+}
+
+// Filtered data up to this size is inflated whole even on ordinary pages.
+constexpr std::uint64_t kSmallWholeInflate = std::uint64_t{4} << 20;
+
+struct WholeInflate {
+    std::optional<ScratchBuffer> buffer;
+    std::uint8_t* data = nullptr;  // all filtered rows, or null: inflate row by row
+};
+
+// Inflates the whole stream at once with libdeflate when the result is certain to be the
+// one row-by-row zlib gives: a 32K-window stream that ends exactly at the rows' end, with
+// nothing after it in the chunk where it ends. A stream ending early is the same error as
+// row by row; anything else (truncated, damaged, longer, odd window) returns null so that
+// the row-by-row path settles it.
+WholeInflate InflateWhole(std::span<const std::span<const std::uint8_t>> chunks,
+                          std::uint64_t filteredBytes) {
+    WholeInflate out;
+    std::size_t compressed = 0;
+    for (const auto& c : chunks)
+        compressed += c.size();
+    // Deflate expands at most 1032 times: a stream too short for the rows is left to the
+    // row-by-row path rather than given a large buffer.
+    if (filteredBytes > kMaxRowScratch || compressed < 2 ||
+        filteredBytes > std::uint64_t{compressed} * 1032 + 64) {
+        return out;
+    }
+    // Without huge pages, touching a large fresh buffer costs more than libdeflate saves.
+    if (filteredBytes > kSmallWholeInflate && !HugePagesLikely()) return out;
+    std::optional<ScratchBuffer> joined;
+    const std::uint8_t* input = chunks[0].data();
+    if (chunks[0].size() != compressed) {
+        joined.emplace(compressed);
+        std::size_t at = 0;
+        for (const auto& c : chunks) {
+            if (!c.empty()) std::memcpy(joined->Data() + at, c.data(), c.size());
+            at += c.size();
+        }
+        input = joined->Data();
+    }
+    // Headers other than the usual 32K window are where inflaters differ most; zlib decides.
+    if ((input[0] >> 4) != 7) return out;
+    out.buffer.emplace(static_cast<std::size_t>(filteredBytes));
+    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> d(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!d) throw CodecError(kLz77Error);
+    std::size_t usedIn = 0, madeOut = 0;
+    const libdeflate_result r =
+        libdeflate_zlib_decompress_ex(d.get(), input, compressed, out.buffer->Data(),
+                                      static_cast<std::size_t>(filteredBytes), &usedIn, &madeOut);
+    if (r != LIBDEFLATE_SUCCESS) {
+        out.buffer.reset();
+        return out;
+    }
+    if (madeOut < filteredBytes) throw CodecError(kPngExtraData);
+    // Bytes after the stream's end in its own chunk are an error only if the last row was
+    // also finished in that chunk, which only the row-by-row path can tell.
+    std::size_t boundary = 0;
+    bool atBoundary = usedIn == compressed;
+    for (const auto& c : chunks) {
+        boundary += c.size();
+        if (boundary == usedIn) atBoundary = true;
+    }
+    if (!atBoundary) {
+        out.buffer.reset();
+        return out;
+    }
+    out.data = out.buffer->Data();
+    return out;
+}
+
+}  // namespace
+
+// The compressed stream: the data of the consecutive IDAT chunks, inflated as rows need it.
 class TPNGGraphic::IdatStream {
   public:
-    IdatStream(ByteReader& in, std::span<const std::uint8_t> first)
-        : in_(in), current_(first), inflater_(kLz77Error) {}
+    explicit IdatStream(std::span<const std::span<const std::uint8_t>> chunks)
+        : chunks_(chunks), inflater_(kLz77Error) {
+        if (!chunks_.empty()) current_ = chunks_[0];
+    }
 
-    // Fills row as far as the data goes and returns the bytes written. A chunk other than
-    // IDAT where more data is needed ends the stream; it is then left in pending.
+    // Fills row as far as the data goes and returns the bytes written. zlib errors throw; the
+    // stream ending before the row is full, or with input left in its chunk, throws too.
     std::size_t FillRow(std::span<std::uint8_t> row) {
         std::size_t produced = 0;
         while (true) {
@@ -149,33 +273,18 @@ class TPNGGraphic::IdatStream {
             }
             if (produced == row.size()) return produced;
             if (!current_.empty()) throw CodecError(kPngCompressionError);  // zlib stalled
-            if (!NextChunk()) return produced;
+            if (++next_ >= chunks_.size()) return produced;                 // no IDAT follows
+            current_ = chunks_[next_];
         }
     }
 
     void Finish() { inflater_.End(kLz77Error); }
 
-    bool HasPending() const { return hasPending_; }
-    const ChunkHeader& Pending() const { return pending_; }
-
   private:
-    bool NextChunk() {
-        if (hasPending_) return false;
-        const ChunkHeader chunk = ReadChunkHeader(in_);
-        if (chunk.type != kIDAT) {
-            pending_ = chunk;
-            hasPending_ = true;
-            return false;
-        }
-        current_ = ReadChunkData(in_, chunk);
-        return true;
-    }
-
-    ByteReader& in_;
+    std::span<const std::span<const std::uint8_t>> chunks_;
+    std::size_t next_ = 0;
     std::span<const std::uint8_t> current_;
     TInflater inflater_;
-    ChunkHeader pending_;
-    bool hasPending_ = false;
 };
 
 void TPNGGraphic::LoadFromBytes(std::span<const std::uint8_t> data) {
@@ -341,7 +450,8 @@ void TPNGGraphic::Load(ByteReader& in) {
                 if (imageDone_) {
                     ReadChunkData(in, chunk);
                 } else {
-                    DecodeImage(in, chunk, chunk, hasPending);
+                    chunk = DecodeImage(in, chunk);
+                    hasPending = true;
                 }
                 break;
             case kIEND:
@@ -359,10 +469,9 @@ void TPNGGraphic::Load(ByteReader& in) {
     }
 }
 
-void TPNGGraphic::DecodeImage(ByteReader& in, const ChunkHeader& firstIdat, ChunkHeader& pending,
-                              bool& hasPending) {
+TPNGGraphic::ChunkHeader TPNGGraphic::DecodeImage(ByteReader& in, const ChunkHeader& firstIdat) {
     imageDone_ = true;
-    const std::span<const std::uint8_t> firstData = ReadChunkData(in, firstIdat);
+    std::vector<std::span<const std::uint8_t>> chunks{ReadChunkData(in, firstIdat)};
     if (!layoutReady_) SetupLayout();
     const std::uint32_t width = header_.width;
     const std::uint32_t height = header_.height;
@@ -370,11 +479,10 @@ void TPNGGraphic::DecodeImage(ByteReader& in, const ChunkHeader& firstIdat, Chun
                                   static_cast<std::size_t>(SamplesOf(header_.colorType));
     const std::size_t filterBpp = std::max<std::size_t>(1, pixelBits / 8);
     const std::uint64_t rawRowBytes = (std::uint64_t{width} * pixelBits + 7) / 8;
-    // Two rows of raw data are kept; 16-bit samples make them wider than the bitmap's rows.
+    // Raw rows are kept beside the bitmap; 16-bit samples make them wider than its rows.
     if (rawRowBytes + 1 > kMaxRowScratch / 2) throw CodecError(kPngInvalidFormat);
     const auto fullRowBytes = static_cast<std::size_t>(rawRowBytes);
-    const PixelFormat format = colors_.TargetPixelFormat();
-    bitmap_.Allocate(format, width, height, kPngInvalidFormat);
+    bitmap_.Allocate(colors_.TargetPixelFormat(), width, height, kPngInvalidFormat);
     switch (header_.colorType) {
         case 0:
         case 4:
@@ -387,21 +495,56 @@ void TPNGGraphic::DecodeImage(ByteReader& in, const ChunkHeader& firstIdat, Chun
             break;
     }
 
-    std::vector<std::uint8_t> rowA(fullRowBytes + 1), rowB(fullRowBytes + 1);
-    IdatStream stream(in, firstData);
+    // The compressed stream is the run of consecutive IDAT chunks; the chunk after it goes
+    // back to the chunk loop.
+    ChunkHeader next = ReadChunkHeader(in);
+    while (next.type == kIDAT) {
+        chunks.push_back(ReadChunkData(in, next));
+        next = ReadChunkHeader(in);
+    }
+
     const std::span<const Pass> passes =
         header_.interlaced ? std::span<const Pass>(kAdam7) : std::span<const Pass>(&kWholeImage, 1);
+    std::uint64_t filteredBytes = 0;
+    for (const Pass& pass : passes) {
+        if (pass.startCol >= width || pass.startRow >= height) continue;
+        const std::uint64_t passWidth =
+            (std::uint64_t{width} + pass.colStep - pass.startCol - 1) / pass.colStep;
+        const std::uint64_t rows =
+            (std::uint64_t{height} - pass.startRow + pass.rowStep - 1) / pass.rowStep;
+        filteredBytes += rows * ((passWidth * pixelBits + 7) / 8 + 1);
+    }
+
+    // Whole-stream inflating when it can vouch for the outcome; otherwise row by row.
+    WholeInflate whole = InflateWhole(chunks, filteredBytes);
+    std::optional<IdatStream> stream;
+    if (!whole.data) stream.emplace(chunks);
+    std::size_t wholeOffset = 0;
+
+    std::vector<std::uint8_t> zeros(fullRowBytes);
+    std::vector<std::uint8_t> rowA, rowB;
+    if (stream) {
+        rowA.resize(fullRowBytes + 1);
+        rowB.resize(fullRowBytes + 1);
+    }
     bool complete = true;
     for (const Pass& pass : passes) {
         if (pass.startCol >= width || !complete) continue;
         const std::size_t passWidth =
             (std::size_t{width} + pass.colStep - pass.startCol - 1) / pass.colStep;
         const std::size_t rowBytes = (passWidth * pixelBits + 7) / 8;
-        std::uint8_t* prior = rowA.data() + 1;
-        std::uint8_t* row = rowB.data();
-        std::fill_n(prior, rowBytes, std::uint8_t{0});
+        const std::uint8_t* prior = zeros.data();
+        std::uint8_t* spare = rowA.data();
         for (std::uint64_t y = pass.startRow; y < height; y += pass.rowStep) {
-            const std::size_t got = stream.FillRow({row, rowBytes + 1});
+            std::uint8_t* row;
+            std::size_t got = rowBytes + 1;
+            if (whole.data) {
+                row = whole.data + wholeOffset;
+                wholeOffset += rowBytes + 1;
+            } else {
+                row = spare;
+                got = stream->FillRow({row, rowBytes + 1});
+            }
             std::size_t pixels = passWidth;
             if (got < rowBytes + 1) {
                 // The data ends inside this row: keep the whole pixels that arrived.
@@ -418,17 +561,12 @@ void TPNGGraphic::DecodeImage(ByteReader& in, const ChunkHeader& firstIdat, Chun
                                     count,
                                     {bitmap_.Row(static_cast<std::uint32_t>(y)), bitmap_.Stride()});
             if (!complete) break;
-            // This row is the prior of the next; its filter byte slot is reused.
-            std::uint8_t* const next = prior - 1;
             prior = row + 1;
-            row = next;
+            spare = row == rowA.data() ? rowB.data() : rowA.data();
         }
     }
-    stream.Finish();
-    if (stream.HasPending()) {
-        pending = stream.Pending();
-        hasPending = true;
-    }
+    if (stream) stream->Finish();
+    return next;
 }
 
 }  // namespace quvel::codecs

@@ -64,8 +64,8 @@ class TPNGGraphic {
     static std::span<const std::uint8_t> ReadChunkData(ByteReader& in, const ChunkHeader& chunk);
     void SetupLayout();
     void ReadPalette(std::span<const std::uint8_t> data);
-    void DecodeImage(ByteReader& in, const ChunkHeader& firstIdat, ChunkHeader& pending,
-                     bool& hasPending);
+    // Decodes the image from the IDAT run starting at firstIdat; returns the chunk after it.
+    ChunkHeader DecodeImage(ByteReader& in, const ChunkHeader& firstIdat);
 
     TBitmap bitmap_;
     TColorManager colors_;

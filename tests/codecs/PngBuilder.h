@@ -196,6 +196,7 @@ struct PngRecipe {
     std::vector<Bytes> after;   // chunks between IDAT and IEND
     std::size_t idatSize = 0;
     bool withIend = true;
+    Bytes surplus;  // inflated bytes beyond the image's rows
 };
 
 inline Bytes Append(Bytes a, const Bytes& b) {
@@ -220,7 +221,9 @@ inline Bytes BuildPng(const PngRecipe& r) {
                                                            img.colorType, r.interlaced ? 1 : 0)));
     for (const Bytes& c : r.before)
         out = Append(out, c);
-    out = Append(out, IdatChunks(Zlib(FilteredData(img, r.interlaced, r.filterOf)), r.idatSize));
+    out =
+        Append(out, IdatChunks(Zlib(Append(FilteredData(img, r.interlaced, r.filterOf), r.surplus)),
+                               r.idatSize));
     for (const Bytes& c : r.after)
         out = Append(out, c);
     if (r.withIend) out = Append(out, Chunk("IEND", {}));

@@ -398,9 +398,13 @@ TEST(PngReader, EveryLayoutFilterAndInterlaceDecodesToTheSamples) {
     for (const Layout& l : kAllLayouts) {
         for (const auto& [w, h] : sizes) {
             for (int filter = 0; filter <= 5; ++filter) {  // 5: a mix of all five
-                for (bool interlaced : {false, true}) {
+                for (int variant = 0; variant < 4; ++variant) {
+                    const bool interlaced = variant & 1;
                     PngRecipe r = NoiseRecipe(w, h, l.depth, l.colorType, seed++);
                     r.interlaced = interlaced;
+                    // Surplus data after the rows is never inflated: it sends the decoder down
+                    // the row-by-row path.
+                    if (variant & 2) r.surplus = {1, 2, 3};
                     if (filter < 5) {
                         r.filterOf = [filter](std::size_t) { return filter; };
                     } else {
@@ -692,6 +696,69 @@ TEST(PngReader, CompressedStreamErrors) {
         EXPECT_EQ(DecodeError(png, c.file), c.error) << c.what;
         if (!c.error) ExpectPixels(png.Bitmap(), r.image, c.what);
     }
+}
+
+// Where the stream ends decides between an error and a picture: bytes after the end count
+// only in the chunk where the last row was finished.
+TEST(PngReader, BytesAfterTheStreamEndByChunk) {
+    const PngRecipe r = NoiseRecipe(40, 30, 8, 2, 23);
+    const Bytes z = test::Zlib(test::FilteredData(r.image, false, r.filterOf));
+    const auto part = [&](std::size_t from, std::size_t to) {
+        return Bytes(z.begin() + static_cast<std::ptrdiff_t>(from),
+                     z.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    struct Case {
+        const char* what;
+        Bytes first;
+        std::vector<Bytes> more;
+        std::optional<std::string> error;
+    };
+    const std::size_t n = z.size();
+    const std::vector<Case> cases = {
+        // The checksum's last bytes and junk in a chunk of their own: the rows were done before.
+        {"junk beside the split checksum",
+         part(0, n - 2),
+         {Chunk("IDAT", test::Append(part(n - 2, n), {5, 5}))},
+         std::nullopt},
+        {"junk after the whole stream", test::Append(z, {5}), {}, kPngExtraData},
+        {"stream split, junk after its end",
+         part(0, n / 2),
+         {Chunk("IDAT", test::Append(part(n / 2, n), {5}))},
+         kPngExtraData},
+        {"stream split, nothing after",
+         part(0, n / 2),
+         {Chunk("IDAT", part(n / 2, n))},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TPNGGraphic png;
+        EXPECT_EQ(DecodeError(png, FileWithStream(r.image, c.first, c.more)), c.error) << c.what;
+        if (!c.error) ExpectPixels(png.Bitmap(), r.image, c.what);
+    }
+}
+
+// zlib does not hold a stream to a smaller window its header declares; neither do we.
+TEST(PngReader, DeclaredWindowSizeIsNotEnforced) {
+    PngRecipe r;
+    r.image = {2000, 2, 8, 0, {}};
+    const Bytes row = test::Noise(2000, 3);
+    r.image.rows = test::Append(row, row);  // the second row repeats the first, 2001 bytes back
+    r.filterOf = [](std::size_t) { return 0; };
+    Bytes z = test::Zlib(test::FilteredData(r.image, false, r.filterOf));
+    ASSERT_EQ(z[0] >> 4, 7);
+    TPNGGraphic png;
+    EXPECT_EQ(DecodeError(png, FileWithStream(r.image, z)), std::nullopt);
+    // Declare a 1K window (CINFO 2) and keep the header check valid.
+    z[0] = 0x28;
+    z[1] = static_cast<std::uint8_t>(z[1] & 0xE0);
+    z[1] = static_cast<std::uint8_t>(z[1] + (31 - (z[0] * 256 + z[1]) % 31) % 31);
+    EXPECT_EQ(DecodeError(png, FileWithStream(r.image, z)), std::nullopt);
+    ExpectPixels(png.Bitmap(), r.image, "1K window declared");
+    // A window over 32K is a bad header.
+    z[0] = 0x88;
+    z[1] = static_cast<std::uint8_t>(z[1] & 0xE0);
+    z[1] = static_cast<std::uint8_t>(z[1] + (31 - (z[0] * 256 + z[1]) % 31) % 31);
+    EXPECT_EQ(DecodeError(png, FileWithStream(r.image, z)), std::string(kPngCompressionError));
 }
 
 // Every cut of the compressed stream, chunk structure intact: the rows that arrived are
