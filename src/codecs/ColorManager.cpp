@@ -287,7 +287,10 @@ void TColorManager::ChooseConversion() {
     method_ = Method::None;
     const ColorScheme src = sourceScheme_;
     const ColorScheme dst = targetScheme_;
-    if (IsIndexedFamily(src) != IsIndexedFamily(dst)) throw EColorConversionError(kIndexedMismatch);
+    // Indexed, grey and grey-with-alpha sources need an indexed or grey target; other sources
+    // a target that is neither.
+    const bool dstIndexed = dst == ColorScheme::Indexed || dst == ColorScheme::Grey;
+    if (IsIndexedFamily(src) != dstIndexed) throw EColorConversionError(kIndexedMismatch);
     // A pixel must hold the samples its scheme reads, and the target exactly what it writes,
     // or rows would be read or written past their ends.
     if (sourceSamples_ < SchemeSamples(src) || targetSamples_ != SchemeSamples(dst)) {

@@ -84,50 +84,101 @@ bool ValidDepth(int colorType, int depth) {
     }
 }
 
-std::uint8_t PaethPredictor(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    if (pb <= pc) return static_cast<std::uint8_t>(b);
-    return static_cast<std::uint8_t>(c);
+// Ties go to a, then b, as the format requires; written without branches because photo
+// rows make them unpredictable.
+inline std::uint8_t PaethPredictor(int a, int b, int c) {
+    int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    int pick = a;
+    if (pb < pa) {
+        pa = pb;
+        pick = b;
+    }
+    if (pc < pa) pick = c;
+    return static_cast<std::uint8_t>(pick);
 }
 
-// Undoes the filter of the first len bytes of row; prior is the unfiltered row above (zeros
-// for the first row of a pass). An unknown filter type leaves the bytes as read.
-void Unfilter(int filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t len,
-              std::size_t bpp) {
+// Undoes the filter of the first len bytes of a row whose pixels take N bytes; prior is the
+// unfiltered row above (zeros for the first row of a pass). The bytes left of the row count
+// as zeros. The left and upper-left pixels stay in registers: each byte depends on the one N
+// places before it, and a round trip through memory would set the pace.
+template <std::size_t N>
+void UnfilterRow(int filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t len) {
+    std::array<unsigned, N> a{};  // left
+    std::array<unsigned, N> c{};  // upper left
+    const std::size_t whole = len / N * N;
     switch (filter) {
         case 1:
-            for (std::size_t i = bpp; i < len; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+            for (std::size_t i = 0; i < len; i += N) {
+                for (std::size_t k = 0; k < N && i + k < len; ++k) {
+                    a[k] = (row[i + k] + a[k]) & 0xFF;
+                    row[i + k] = static_cast<std::uint8_t>(a[k]);
+                }
+            }
             break;
         case 2:
             for (std::size_t i = 0; i < len; ++i)
                 row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
             break;
         case 3: {
-            const std::size_t lead = std::min(bpp, len);
-            for (std::size_t i = 0; i < lead; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + (prior[i] >> 1));
-            for (std::size_t i = bpp; i < len; ++i) {
-                row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - bpp] + prior[i]) >> 1));
+            std::size_t i = 0;
+            for (; i < whole; i += N) {
+                for (std::size_t k = 0; k < N; ++k) {
+                    a[k] = (row[i + k] + ((a[k] + prior[i + k]) >> 1)) & 0xFF;
+                    row[i + k] = static_cast<std::uint8_t>(a[k]);
+                }
+            }
+            for (std::size_t k = 0; i + k < len; ++k) {
+                row[i + k] = static_cast<std::uint8_t>(row[i + k] + ((a[k] + prior[i + k]) >> 1));
             }
             break;
         }
         case 4: {
-            const std::size_t lead = std::min(bpp, len);
-            for (std::size_t i = 0; i < lead; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
-            for (std::size_t i = bpp; i < len; ++i) {
-                row[i] = static_cast<std::uint8_t>(
-                    row[i] + PaethPredictor(row[i - bpp], prior[i], prior[i - bpp]));
+            std::size_t i = 0;
+            for (; i < whole; i += N) {
+                for (std::size_t k = 0; k < N; ++k) {
+                    const unsigned b = prior[i + k];
+                    a[k] = (row[i + k] + PaethPredictor(static_cast<int>(a[k]), static_cast<int>(b),
+                                                        static_cast<int>(c[k]))) &
+                           0xFF;
+                    c[k] = b;
+                    row[i + k] = static_cast<std::uint8_t>(a[k]);
+                }
+            }
+            for (std::size_t k = 0; i + k < len; ++k) {
+                row[i + k] = static_cast<std::uint8_t>(
+                    row[i + k] +
+                    PaethPredictor(static_cast<int>(a[k]), prior[i + k], static_cast<int>(c[k])));
             }
             break;
         }
         default:
-            break;  // 0 None, or unknown
+            break;  // 0 None, or unknown: left as read
+    }
+}
+
+void Unfilter(int filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t len,
+              std::size_t bytesPerPixel) {
+    switch (bytesPerPixel) {
+        case 1:
+            UnfilterRow<1>(filter, row, prior, len);
+            break;
+        case 2:
+            UnfilterRow<2>(filter, row, prior, len);
+            break;
+        case 3:
+            UnfilterRow<3>(filter, row, prior, len);
+            break;
+        case 4:
+            UnfilterRow<4>(filter, row, prior, len);
+            break;
+        case 6:
+            UnfilterRow<6>(filter, row, prior, len);
+            break;
+        default:
+            UnfilterRow<8>(filter, row, prior, len);
+            break;  // PNG pixels take 1..8 bytes
     }
 }
 

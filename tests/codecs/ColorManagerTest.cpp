@@ -133,6 +133,8 @@ TEST(ColorManager, ConversionChoiceErrors) {
         {{ColorScheme::RGB, 8, 3}, {ColorScheme::Indexed, 8, 1}, kIndexedMismatch},
         {{ColorScheme::Grey, 8, 1}, {ColorScheme::BGR, 8, 3}, kIndexedMismatch},
         {{ColorScheme::Indexed, 8, 1}, {ColorScheme::RGB, 8, 3}, kIndexedMismatch},
+        {{ColorScheme::Grey, 8, 1}, {ColorScheme::GreyAlpha, 8, 2}, kIndexedMismatch},
+        {{ColorScheme::RGB, 8, 3}, {ColorScheme::GreyAlpha, 8, 2}, kNoConversion},
         {{ColorScheme::CMY, 8, 3}, {ColorScheme::BGR, 8, 3}, kNoConversion},
         {{ColorScheme::Unknown, 8, 3}, {ColorScheme::BGR, 8, 3}, kNoConversion},
         {{ColorScheme::RGB, 8, 3}, {ColorScheme::CMYK, 8, 4}, kNoConversion},
