@@ -214,6 +214,23 @@ class ScratchBuffer {
     std::unique_ptr<std::uint8_t, Free> data_;
 };
 
+// A heap block that is not written when made: calloc'd (zero) or malloc'd (undefined).
+class RawBlock {
+  public:
+    RawBlock(std::size_t size, bool zeroed)
+        : data_(static_cast<std::uint8_t*>(zeroed ? std::calloc(size + 1, 1)
+                                                  : std::malloc(size + 1))) {
+        if (!data_) throw std::bad_alloc();
+    }
+    std::uint8_t* Data() const { return data_.get(); }
+
+  private:
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Free> data_;
+};
+
 // Whether large blocks asking for huge pages will get them (transparent huge pages on).
 bool HugePagesLikely() {
     static const bool likely = [] {
@@ -572,20 +589,19 @@ TPNGGraphic::ChunkHeader TPNGGraphic::DecodeImage(ByteReader& in, const ChunkHea
     if (!whole.data) stream.emplace(chunks);
     std::size_t wholeOffset = 0;
 
-    std::vector<std::uint8_t> zeros(fullRowBytes);
-    std::vector<std::uint8_t> rowA, rowB;
-    if (stream) {
-        rowA.resize(fullRowBytes + 1);
-        rowB.resize(fullRowBytes + 1);
-    }
+    // Row buffers stay untouched until data arrives: a header may promise rows of hundreds of
+    // megabytes that a few bytes of data never fill.
+    const RawBlock zeros(fullRowBytes, true);
+    const RawBlock rowA(stream ? fullRowBytes + 1 : 0, false);
+    const RawBlock rowB(stream ? fullRowBytes + 1 : 0, false);
     bool complete = true;
     for (const Pass& pass : passes) {
         if (pass.startCol >= width || !complete) continue;
         const std::size_t passWidth =
             (std::size_t{width} + pass.colStep - pass.startCol - 1) / pass.colStep;
         const std::size_t rowBytes = (passWidth * pixelBits + 7) / 8;
-        const std::uint8_t* prior = zeros.data();
-        std::uint8_t* spare = rowA.data();
+        const std::uint8_t* prior = zeros.Data();
+        std::uint8_t* spare = rowA.Data();
         for (std::uint64_t y = pass.startRow; y < height; y += pass.rowStep) {
             std::uint8_t* row;
             std::size_t got = rowBytes + 1;
@@ -613,7 +629,7 @@ TPNGGraphic::ChunkHeader TPNGGraphic::DecodeImage(ByteReader& in, const ChunkHea
                                     {bitmap_.Row(static_cast<std::uint32_t>(y)), bitmap_.Stride()});
             if (!complete) break;
             prior = row + 1;
-            spare = row == rowA.data() ? rowB.data() : rowA.data();
+            spare = row == rowA.Data() ? rowB.Data() : rowA.Data();
         }
     }
     if (stream) stream->Finish();
