@@ -5,13 +5,17 @@ set -euo pipefail
 packages=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools
-    libjpeg62-turbo-dev zlib1g-dev
+    libjpeg62-turbo-dev zlib1g-dev libdeflate-dev pkg-config
     libgtest-dev
     fonts-noto-cjk qt6-translations-l10n
     xvfb xauth x11-apps
 )
 if [[ "${QUVEL_WITH_CLANG:-0}" == 1 ]]; then
     packages+=(clang libclang-rt-14-dev)
+fi
+# The benchmarks (-DQUVEL_BENCH=ON) compare against these libraries.
+if [[ "${QUVEL_WITH_BENCH:-0}" == 1 ]]; then
+    packages+=(libbenchmark-dev libpng-dev libspng-dev)
 fi
 
 missing=()

@@ -2,7 +2,7 @@
 # run-fuzzers.sh BUILD_DIR SECONDS: runs every fuzz_<format> target of the build for SECONDS
 # each, seeded from tests/data/<format>/. Any finding fails the run.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)  # absolute: the fuzzers run inside their corpus folder
 seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
@@ -13,7 +13,7 @@ for target in "$build"/fuzz/fuzz_*; do
     format=${target##*/fuzz_}
     corpus=$(mktemp -d)
     if [[ -d $root/tests/data/$format ]]; then
-        find "$root/tests/data/$format" -type f -size -1M -exec cp {} "$corpus"/ \;
+        find "$root/tests/data/$format" -type f -size -1024k -exec cp {} "$corpus"/ \;
     fi
     echo "fuzzing $format for ${seconds}s"
     (cd "$corpus" && "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \

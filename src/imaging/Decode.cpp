@@ -10,6 +10,7 @@
 
 #include "codecs/ByteReader.h"
 #include "codecs/CodecError.h"
+#include "codecs/PngReader.h"
 #include "imaging/BitmapImage.h"
 #include "imaging/BufImage.h"
 #include "imaging/FileBytes.h"
@@ -261,10 +262,9 @@ TDecodeResult DecodeIco(std::span<const std::uint8_t> bytes, const TDecodeOption
 }
 
 TDecodeResult DecodePng(std::span<const std::uint8_t> bytes, const TDecodeOptions& options) {
-    // HOOK(png): return FromBitmap(<codecs::TPNGGraphic's bitmap read from bytes>, options);
-    (void)bytes;
-    (void)options;
-    return NoReaderYet();
+    codecs::TPNGGraphic png;
+    png.LoadFromBytes(bytes);
+    return FromBitmap(png.TakeBitmap(), options);
 }
 
 TDecodeResult DecodePsd(std::span<const std::uint8_t> bytes, const TDecodeOptions& options) {
