@@ -12,7 +12,7 @@ namespace quvel::codecs {
 
 // Every failure of the row converter.
 class EColorConversionError : public CodecError {
-  public:
+public:
     using CodecError::CodecError;
 };
 
@@ -82,7 +82,7 @@ enum class PaletteLayout : std::uint8_t {
 // Turns decoded rows of one sample layout (the source) into bitmap rows of another (the target)
 // and makes the matching palettes. Shared by the PNG, PSD and TIFF readers, each owning one.
 class TColorManager {
-  public:
+public:
     TColorManager();
 
     void SetSourceBitsPerSample(int bits);
@@ -139,7 +139,7 @@ class TColorManager {
     // The conversions by which a row can be turned into the target, chosen on first use.
     enum class Method : std::uint8_t { None, Repack, FirstSample, RgbFamily, Cmyk, Lab, YCbCr };
 
-  private:
+private:
     struct Sources;
 
     void MarkChanged() { changed_ = true; }

@@ -128,7 +128,7 @@ const TBitmap& EmptyBitmap() {
 // ------------------------------------------------------------------------------------ reading
 
 class GifReader {
-  public:
+public:
     GifReader(TGIFImage& image, std::span<const std::uint8_t> data)
         : image_(image),
           in_(data, gif_text::kPrematureEnd),
@@ -137,10 +137,10 @@ class GifReader {
 
     void Read();
 
-  private:
+private:
     // The data sub-blocks of one frame's pixel data, as LZW input.
     class SubBlockSource final : public LzwSource {
-      public:
+    public:
         explicit SubBlockSource(GifReader& reader) : reader_(reader) {}
         std::span<const std::uint8_t> NextChunk() override;
         // Skips the remaining sub-blocks up to and including the zero-size one.
@@ -149,7 +149,7 @@ class GifReader {
             }
         }
 
-      private:
+    private:
         GifReader& reader_;
         bool ended_ = false;
     };

@@ -17,7 +17,7 @@ namespace quvel::codecs {
 
 // A fatal GIF reading or rendering error; what() is one of the fixed texts below.
 class GIFException : public CodecError {
-  public:
+public:
     using CodecError::CodecError;
 };
 
@@ -78,14 +78,14 @@ struct TGIFImageDescriptor {
 enum class GIFExtensionKind { GraphicControl, Comment, PlainText, Loop, UnknownApplication };
 
 class TGIFExtension {
-  public:
+public:
     virtual ~TGIFExtension() = default;
     virtual GIFExtensionKind Kind() const = 0;
     virtual std::uint8_t Label() const = 0;  // the byte after the "!" introducer
 };
 
 class TGIFGraphicControlExtension final : public TGIFExtension {
-  public:
+public:
     static constexpr std::uint8_t kLabel = 0xF9;
     GIFExtensionKind Kind() const override { return GIFExtensionKind::GraphicControl; }
     std::uint8_t Label() const override { return kLabel; }
@@ -103,7 +103,7 @@ class TGIFGraphicControlExtension final : public TGIFExtension {
 };
 
 class TGIFCommentExtension final : public TGIFExtension {
-  public:
+public:
     static constexpr std::uint8_t kLabel = 0xFE;
     GIFExtensionKind Kind() const override { return GIFExtensionKind::Comment; }
     std::uint8_t Label() const override { return kLabel; }
@@ -112,7 +112,7 @@ class TGIFCommentExtension final : public TGIFExtension {
 };
 
 class TGIFTextExtension final : public TGIFExtension {
-  public:
+public:
     static constexpr std::uint8_t kLabel = 0x01;
     GIFExtensionKind Kind() const override { return GIFExtensionKind::PlainText; }
     std::uint8_t Label() const override { return kLabel; }
@@ -131,7 +131,7 @@ class TGIFTextExtension final : public TGIFExtension {
 
 // The looping application extension, "NETSCAPE2.0" or "ANIMEXTS1.0".
 class TGIFAppExtNSLoop final : public TGIFExtension {
-  public:
+public:
     static constexpr std::uint8_t kLabel = 0xFF;
     GIFExtensionKind Kind() const override { return GIFExtensionKind::Loop; }
     std::uint8_t Label() const override { return kLabel; }
@@ -148,7 +148,7 @@ class TGIFAppExtNSLoop final : public TGIFExtension {
 
 // Any other application extension, kept raw.
 class TGIFUnknownAppExtension final : public TGIFExtension {
-  public:
+public:
     static constexpr std::uint8_t kLabel = 0xFF;
     GIFExtensionKind Kind() const override { return GIFExtensionKind::UnknownApplication; }
     std::uint8_t Label() const override { return kLabel; }
@@ -165,7 +165,7 @@ using TGIFExtensionList = std::vector<std::unique_ptr<TGIFExtension>>;
 // image descriptor with its colour indices. Rendering is done through the owning TGIFImage,
 // which knows the palettes the frame falls back on.
 class TGIFSubImage {
-  public:
+public:
     TGIFSubImage() = default;
     TGIFSubImage(const TGIFSubImage&) = delete;
     TGIFSubImage& operator=(const TGIFSubImage&) = delete;
@@ -205,7 +205,7 @@ class TGIFSubImage {
         return nullptr;
     }
 
-  private:
+private:
     friend class TGIFImage;
     friend class GifReader;
     struct FreeDeleter {
@@ -244,7 +244,7 @@ enum class GIFSeverity { Warning, Error };
 // A GIF file in memory: logical screen, global colour table and frames. Not thread-safe: the
 // rendering caches fill in on first use, so one thread at a time may use an image.
 class TGIFImage {
-  public:
+public:
     using WarningHandler =
         std::function<void(const TGIFImage& sender, GIFSeverity severity, std::string_view)>;
 
@@ -312,7 +312,7 @@ class TGIFImage {
     // stays valid as RenderFrame's pointer does.
     const TBitmap& Bitmap(int displayBitsPerPixel = kTrueColorDisplay) const;
 
-  private:
+private:
     friend class GifReader;
     void Warn(GIFSeverity severity, const char* text) const;
 

@@ -10,7 +10,7 @@ namespace quvel::codecs {
 // Streaming zlib inflater shared by the readers that unpack Deflate data. Input and output may
 // be handed over in pieces of any size; the state is released whatever happens.
 class TInflater {
-  public:
+public:
     enum class Status { Ok, StreamEnd, DataError };
     struct Result {
         Status status = Status::Ok;
@@ -30,7 +30,7 @@ class TInflater {
     // Releases zlib's state; throws CodecError(endError) when zlib reports a failure.
     void End(const char* endError);
 
-  private:
+private:
     struct State;
     std::unique_ptr<State> state_;
 };

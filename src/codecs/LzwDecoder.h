@@ -10,10 +10,10 @@ namespace quvel::codecs {
 // Hands the compressed bytes to the decoder piece by piece (GIF: one data sub-block at a time).
 // An empty span means the data has ended; the decoder then asks no more.
 class LzwSource {
-  public:
+public:
     virtual std::span<const std::uint8_t> NextChunk() = 0;
 
-  protected:
+protected:
     ~LzwSource() = default;
 };
 
@@ -40,7 +40,7 @@ struct LzwResult {
 // kept as (offset, length) and decoding a code is one copy from earlier output. Entries only ever
 // point backwards, so no chain can loop and no read leaves the output.
 class LzwDecoder {
-  public:
+public:
     static constexpr int kMaxMinCodeSize = 11;  // 2^12 would leave no room for any entry
     static constexpr std::uint32_t kTableSize = 4096;
 
@@ -52,7 +52,7 @@ class LzwDecoder {
     // are stored truncated to their low 8 bits.
     LzwResult Decode(int minCodeSize, LzwSource& source, std::span<std::uint8_t> out);
 
-  private:
+private:
     std::array<std::uint32_t, kTableSize> offset_{};
     std::array<std::uint16_t, kTableSize> length_{};
 };

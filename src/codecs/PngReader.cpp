@@ -189,7 +189,7 @@ namespace {
 // A large scratch block. Fresh pages cost far more to touch than to fill, so big blocks ask
 // for huge pages.
 class ScratchBuffer {
-  public:
+public:
     explicit ScratchBuffer(std::size_t size) {
         constexpr std::size_t kHuge = std::size_t{2} << 20;
         if (size >= 2 * kHuge) {
@@ -207,7 +207,7 @@ class ScratchBuffer {
         return data_.get();
     }
 
-  private:
+private:
     struct Free {
         void operator()(std::uint8_t* p) const { std::free(p); }
     };
@@ -216,7 +216,7 @@ class ScratchBuffer {
 
 // A heap block that is not written when made: calloc'd (zero) or malloc'd (undefined).
 class RawBlock {
-  public:
+public:
     RawBlock(std::size_t size, bool zeroed)
         : data_(static_cast<std::uint8_t*>(zeroed ? std::calloc(size + 1, 1)
                                                   : std::malloc(size + 1))) {
@@ -224,7 +224,7 @@ class RawBlock {
     }
     std::uint8_t* Data() const { return data_.get(); }
 
-  private:
+private:
     struct Free {
         void operator()(std::uint8_t* p) const { std::free(p); }
     };
@@ -320,7 +320,7 @@ WholeInflate InflateWhole(std::span<const std::span<const std::uint8_t>> chunks,
 
 // The compressed stream: the data of the consecutive IDAT chunks, inflated as rows need it.
 class TPNGGraphic::IdatStream {
-  public:
+public:
     explicit IdatStream(std::span<const std::span<const std::uint8_t>> chunks)
         : chunks_(chunks), inflater_(kLz77Error) {
         if (!chunks_.empty()) current_ = chunks_[0];
@@ -348,7 +348,7 @@ class TPNGGraphic::IdatStream {
 
     void Finish() { inflater_.End(kLz77Error); }
 
-  private:
+private:
     std::span<const std::span<const std::uint8_t>> chunks_;
     std::size_t next_ = 0;
     std::span<const std::uint8_t> current_;

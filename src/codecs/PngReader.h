@@ -35,7 +35,7 @@ inline constexpr const char* kLz77Error = "LZ77 decompression error.";
 // Errors are CodecError (or EColorConversionError) with the texts above; after an error the
 // bitmap is empty. Image data that ends early leaves the rows not reached as zeros.
 class TPNGGraphic {
-  public:
+public:
     // Reads from the reader's current position.
     void LoadFromStream(ByteReader& stream);
     void LoadFromBytes(std::span<const std::uint8_t> data);
@@ -43,7 +43,7 @@ class TPNGGraphic {
     const TBitmap& Bitmap() const { return bitmap_; }
     TBitmap TakeBitmap() { return std::move(bitmap_); }
 
-  private:
+private:
     struct Header {
         std::uint32_t width = 0;
         std::uint32_t height = 0;

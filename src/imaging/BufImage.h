@@ -12,7 +12,7 @@ namespace quvel::imaging {
 // and the loaded event hold it through std::shared_ptr, so a report about a buffer that the
 // loader has freed meanwhile still finds a live object.
 class TBufImage {
-  public:
+public:
     // The picture ready to paint (see BitmapToImage for its formats); null when the decode
     // failed, for an animated GIF, and until Loaded.
     QImage Bitmap;

@@ -14,7 +14,7 @@ namespace quvel::imaging {
 namespace {
 
 class TFd {
-  public:
+public:
     explicit TFd(int fd) : fd_(fd) {}
     ~TFd() {
         if (fd_ >= 0) ::close(fd_);
@@ -23,7 +23,7 @@ class TFd {
     TFd& operator=(const TFd&) = delete;
     int get() const { return fd_; }
 
-  private:
+private:
     int fd_;
 };
 

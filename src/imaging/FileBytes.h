@@ -16,7 +16,7 @@ namespace quvel::imaging {
 // loader. The file is read, not mapped, so another program truncating it meanwhile cannot
 // crash the viewer; other programs may keep reading and writing it.
 class TFileBytes {
-  public:
+public:
     // Throws TFileError when the file cannot be opened or read.
     TFileBytes(const QString& path, TPixelPool* pool);
     TFileBytes(const TFileBytes&) = delete;
@@ -24,18 +24,18 @@ class TFileBytes {
 
     std::span<const std::uint8_t> Bytes() const { return {buffer_.Data(), size_}; }
 
-  private:
+private:
     TPixelPool::TBuffer buffer_;
     std::size_t size_ = 0;
 };
 
 // The file could not be opened or read (missing, a folder, no permission, an I/O error).
 class TFileError : public std::exception {
-  public:
+public:
     explicit TFileError(std::string text) : text_(std::move(text)) {}
     const char* what() const noexcept override { return text_.c_str(); }
 
-  private:
+private:
     std::string text_;
 };
 

@@ -22,7 +22,7 @@ void SortImageNames(QStringList& names, const QLocale& locale = QLocale());
 
 // Watches a folder for name changes (created, deleted, moved in or out); never blocks.
 class TFolderWatch {
-  public:
+public:
     explicit TFolderWatch(const QString& folder);
     ~TFolderWatch();
     TFolderWatch(const TFolderWatch&) = delete;
@@ -33,7 +33,7 @@ class TFolderWatch {
     // pending notifications, which re-arms the watch.
     bool Poll();
 
-  private:
+private:
     int fd_ = -1;
 };
 

@@ -5,9 +5,13 @@
 
 namespace quvel::imaging {
 
-void TGifDeleter::operator()(codecs::TGIFImage* gif) const noexcept { delete gif; }
+void TGifDeleter::operator()(codecs::TGIFImage* gif) const noexcept {
+    delete gif;
+}
 
-bool GifReaderAvailable() { return true; }
+bool GifReaderAvailable() {
+    return true;
+}
 
 TGifPtr ReadGif(std::span<const std::uint8_t> bytes) {
     TGifPtr gif(new codecs::TGIFImage);
@@ -15,7 +19,9 @@ TGifPtr ReadGif(std::span<const std::uint8_t> bytes) {
     return gif;
 }
 
-int GifFrameCount(const codecs::TGIFImage& gif) { return static_cast<int>(gif.FrameCount()); }
+int GifFrameCount(const codecs::TGIFImage& gif) {
+    return static_cast<int>(gif.FrameCount());
+}
 
 codecs::TBitmap GifToBitmap(codecs::TGIFImage& gif, int displayDepth) {
     return gif.Bitmap(displayDepth);

@@ -57,7 +57,7 @@ struct TLoaderHooks {
 // Operations marked UI run on the user-interface thread; RefreshList runs on the loader
 // thread; the read-only queries are safe from any thread.
 class TImageLoader {
-  public:
+public:
     // Events are posted to notifyTarget (kImageLoadedEvent, kGifLoadedEvent); null drops them.
     explicit TImageLoader(QObject* notifyTarget, TLoaderOptions options = {},
                           TLoaderHooks hooks = {});
@@ -136,7 +136,7 @@ class TImageLoader {
     // Buffers currently held by slots (for tests and the eviction check).
     int HeldBuffers() const;
 
-  private:
+private:
     struct TSlot {
         QString name;
         std::shared_ptr<TBufImage> buffer;

@@ -12,7 +12,7 @@ namespace quvel::imaging {
 // Lives on the user-interface thread and turns the loader's posted events into the manager's
 // events there.
 class TImageManager::TReceiver : public QObject {
-  public:
+public:
     explicit TReceiver(TImageManager& owner) : owner_(owner) {}
 
     bool event(QEvent* e) override {
@@ -28,7 +28,7 @@ class TImageManager::TReceiver : public QObject {
         return QObject::event(e);
     }
 
-  private:
+private:
     TImageManager& owner_;
 };
 

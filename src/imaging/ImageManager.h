@@ -22,7 +22,7 @@ class TGifLoadedEvent;
 // the user-interface thread: either inside an operation (the buffer was already decoded) or
 // later from the loader's posted event. Handlers must expect both.
 class TImageManager {
-  public:
+public:
     explicit TImageManager(TLoaderOptions options = {}, TLoaderHooks hooks = {});
     // Ends the loader (waits for the pass in progress) and frees every buffer; events still
     // queued are dropped, their GIFs freed.
@@ -64,7 +64,7 @@ class TImageManager {
 
     TImageLoader& Loader() { return *loader_; }
 
-  private:
+private:
     class TReceiver;
     void Show(const TImageLoader::TEntry& entry);
     void ShowBuffer(const std::shared_ptr<TBufImage>& buffer);

@@ -16,7 +16,7 @@ inline constexpr QEvent::Type kGifLoadedEvent = static_cast<QEvent::Type>(QEvent
 // A still picture is ready (Image), or there is no picture (Image null). TakePosition: the
 // receiver first takes the loader's current index and name as its own.
 class TImageLoadedEvent : public QEvent {
-  public:
+public:
     TImageLoadedEvent(std::shared_ptr<TBufImage> image, bool takePosition)
         : QEvent(kImageLoadedEvent), Image(std::move(image)), TakePosition(takePosition) {}
     // Undelivered events die on the receiver's thread.
@@ -30,7 +30,7 @@ class TImageLoadedEvent : public QEvent {
 // Buffer is the entry's buffer, so a receiver can tell a report that is out of date. The GIF
 // belongs to whoever holds the event; an event that is never delivered frees it.
 class TGifLoadedEvent : public QEvent {
-  public:
+public:
     TGifLoadedEvent(TGifPtr gif, std::shared_ptr<TBufImage> buffer)
         : QEvent(kGifLoadedEvent), Gif(std::move(gif)), Buffer(std::move(buffer)) {}
     ~TGifLoadedEvent() override { TakeOver(this); }

@@ -17,7 +17,7 @@ namespace quvel::imaging {
 // Thread-safe. A pool lives as long as the last picture made from it (pictures hold a
 // shared_ptr), so a QImage may outlive the loader that made it.
 class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
-  public:
+public:
     struct TLimits {
         std::size_t maxFreeBlocks = 4;
         std::size_t maxFreeBytes = std::size_t{192} << 20;
@@ -37,7 +37,7 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
     // Raw memory from the pool, handed back when the buffer is destroyed. Pools outlive their
     // buffers for the same reason as their images.
     class TBuffer {
-      public:
+    public:
         TBuffer() = default;
         TBuffer(TBuffer&& other) noexcept { *this = std::move(other); }
         TBuffer& operator=(TBuffer&& other) noexcept;
@@ -45,7 +45,7 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
         std::uint8_t* Data() const { return static_cast<std::uint8_t*>(block_.memory); }
         void Reset() noexcept;
 
-      private:
+    private:
         friend class TPixelPool;
         std::shared_ptr<TPixelPool> pool_;
         struct {
@@ -61,7 +61,7 @@ class TPixelPool : public std::enable_shared_from_this<TPixelPool> {
     std::size_t FreeBlockCount() const;
     std::size_t FreeBytes() const;
 
-  private:
+private:
     explicit TPixelPool(TLimits limits) : limits_(limits) {}
 
     struct TBlock {

@@ -97,7 +97,7 @@ inline std::vector<int> LzwCodes(int minCodeSize, const std::vector<std::uint8_t
 }
 
 class GifBuilder {
-  public:
+public:
     GifBuilder& Raw(const std::vector<std::uint8_t>& bytes) {
         data_.insert(data_.end(), bytes.begin(), bytes.end());
         return *this;
@@ -179,7 +179,7 @@ class GifBuilder {
 
     const std::vector<std::uint8_t>& Bytes() const { return data_; }
 
-  private:
+private:
     std::vector<std::uint8_t> data_;
 };
 

@@ -95,7 +95,7 @@ struct Json {
 };
 
 class JsonParser {
-  public:
+public:
     explicit JsonParser(const std::string& text) : s_(text) {}
     Json Parse() {
         Space();
@@ -148,7 +148,7 @@ class JsonParser {
         return Json{d};
     }
 
-  private:
+private:
     void Space() {
         while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_])))
             ++i_;

@@ -13,7 +13,7 @@ namespace {
 
 // Collects the loader's posted events.
 class TEventLog : public QObject {
-  public:
+public:
     struct TItem {
         std::shared_ptr<TBufImage> image;
         bool takePosition = false;
@@ -50,7 +50,7 @@ QString Name(int i) {
 
 // A loader without a thread over 100 empty files; the decode hook records the work.
 class LoaderTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         QStringList names;
         for (int i = 0; i < 100; ++i)

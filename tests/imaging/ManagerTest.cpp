@@ -11,7 +11,7 @@ namespace {
 
 // A manager whose loader has no thread: the test runs the passes and delivers the events.
 class ManagerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) {
             test::WriteFile(folder.File(name), test::MakeJpeg(16, 12));

@@ -27,7 +27,7 @@ std::vector<std::uint8_t> ReadFile(const QString& path);
 
 // A temporary folder whose path ends with "/".
 class TTempFolder {
-  public:
+public:
     TTempFolder();
     QString Path() const { return path_; }
     QString File(const QString& name) const { return path_ + name; }
@@ -35,7 +35,7 @@ class TTempFolder {
     void Touch(const QStringList& names) const;
     void Remove(const QString& name) const;
 
-  private:
+private:
     QTemporaryDir dir_;
     QString path_;
 };
