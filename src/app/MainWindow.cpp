@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -33,6 +34,7 @@
 #include "settings/SettingsLocation.h"
 #include "shell/AboutDialog.h"
 #include "shell/FolderHistory.h"
+#include "view/FullScreenRules.h"
 #include "view/TitleFormat.h"
 
 namespace quvel::app {
@@ -280,6 +282,7 @@ void TfrmMain::FormDestroy() {
     if (!Option) return;
     qApp->removeEventFilter(this);
     DoubleClickWait.stop();
+    MouseChecker.stop();
     if (ImageManager) {
         Option->LastFile = ImageManager->Folder() + ImageManager->FileName();
         ImageManager.reset();

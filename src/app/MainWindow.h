@@ -128,6 +128,7 @@ private:
     void actClearHistoryExecute();
     void PosBarEndTrack();
     void StartDrag();
+    void MouseCheckerTimer();
 
     QString ExecutablePath_;
     QStringList Arguments_;
@@ -138,6 +139,7 @@ private:
     input::TKeyBindings KeyBindings;
     std::unique_ptr<input::TMouseDispatch> MouseDispatch;
     QTimer DoubleClickWait;
+    QTimer MouseChecker;
 
     TViewWidget* ViewWidget = nullptr;
     QWidget* MenuDock = nullptr;

@@ -176,5 +176,24 @@ TEST_F(WindowInputTest, FailedPictureShowsTheLoadingNoticeInTheComplementColour)
     EXPECT_EQ(shot.pixelColor(20, w.ViewRect().Bottom - 60), QColor(0, 0, 255));
 }
 
+TEST_F(WindowInputTest, FullScreenHidesTheDockAndLeavingRestoresThePlacement) {
+    auto w = Open({}, u"NoCursorInFullScreen=1\r\n"_qs);
+    w->setGeometry(100, 100, 700, 500);
+    QTest::qWait(50);
+    const QRect before = w->geometry();
+    ASSERT_TRUE(w->RunCommand(input::TCommand::FullScreen));
+    EXPECT_TRUE(w->IsFullScreen());
+    EXPECT_FALSE(w->Dock()->isVisible());
+    EXPECT_EQ(w->ViewRect().Top, 0);
+    EXPECT_EQ(w->View()->cursor().shape(), Qt::BlankCursor);
+    ASSERT_TRUE(w->RunCommand(input::TCommand::FullScreen));
+    EXPECT_FALSE(w->IsFullScreen());
+    EXPECT_TRUE(w->Dock()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->geometry() == before; }, 2000))
+        << w->geometry().x() << "," << w->geometry().y() << " " << w->geometry().width() << "x"
+        << w->geometry().height();
+    EXPECT_EQ(w->View()->cursor().shape(), Qt::ArrowCursor);
+}
+
 }  // namespace
 }  // namespace quvel::app
