@@ -1,0 +1,103 @@
+// Paging and zooming in the real window: the time from running the next-image command to the
+// end of the paint that shows the new picture, with the neighbours already decoded, for each
+// shrink mode; and a zoom from fit to 1600 % and back with the peak resident memory.
+// Usage: window_bench [FOLDER-OF-BIG-JPEGS]  (without one, 6000 x 4000 JPEGs are made)
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/ViewWidget.h"
+#include "imaging/ImageManager.h"
+
+using namespace quvel;
+
+namespace {
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+long PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+void MakePhotos(const QString& folder, int count) {
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            line[x] = qRgb(x / 24, y / 16, (x ^ y) & 255);
+    }
+    for (int i = 0; i < count; ++i) {
+        photo.save(QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar(u'0'))),
+                   "JPEG", 85);
+    }
+}
+
+double StepMs(app::TfrmMain& w) {
+    // Wait until the loader has decoded the neighbour, outside the measured time.
+    QTest::qWait(1500);
+    QElapsedTimer timer;
+    timer.start();
+    w.RunCommand(input::TCommand::NextImage);
+    w.View()->repaint();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("QUVEL_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QTemporaryDir made;
+    QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : made.path();
+    if (argc <= 1) MakePhotos(folder, 8);
+
+    for (int mode : {4, 3}) {
+        app::TfrmMain w(QStringLiteral("/bench/quvel"), {QStringLiteral("/bench/quvel"), folder});
+        w.Settings().ShrinkMode = mode;
+        w.resize(1600, 900);
+        w.show();
+        if (!QTest::qWaitFor([&] { return !w.SourceBitmap().isNull(); }, 20000)) {
+            std::fprintf(stderr, "no picture arrived\n");
+            return 1;
+        }
+        std::vector<double> steps;
+        for (int i = 0; i < 6; ++i)
+            steps.push_back(StepMs(w));
+        std::printf("next image, shrink mode %d: median %.1f ms over %zu steps\n", mode,
+                    Median(steps), steps.size());
+        if (mode == 4) {
+            QElapsedTimer timer;
+            timer.start();
+            int zoomSteps = 0;
+            while (w.ZoomPercent() + 10 <= 1600) {
+                w.RunCommand(input::TCommand::ZoomIn);
+                w.View()->repaint();
+                ++zoomSteps;
+            }
+            while (w.ZoomPercent() - 10 > 0 && w.ZoomPercent() > 20) {
+                w.RunCommand(input::TCommand::ZoomOut);
+                w.View()->repaint();
+                ++zoomSteps;
+            }
+            std::printf("zoom to 1600 %% and back: %d steps, %.1f ms per step, peak RSS %ld MB\n",
+                        zoomSteps, timer.nsecsElapsed() / 1e6 / zoomSteps, PeakRssMb());
+        }
+    }
+    return 0;
+}
