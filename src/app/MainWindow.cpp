@@ -179,7 +179,6 @@ void TfrmMain::CreateDock() {
     PosBar->setFixedSize(121, 19);
     PosBar->setRange(0, 0);
     PosBar->installEventFilter(this);
-    connect(PosBar, &QSlider::sliderReleased, this, &TfrmMain::PosBarEndTrack);
     PositionBarHost->addWidget(PosBar);
     TBMenuFav = new QMenu(QStringLiteral("履歴"), PositionBarHost);
     TBMenuFavAction = TBMenuFav->menuAction();
