@@ -176,6 +176,18 @@ TEST_F(WindowInputTest, FailedPictureShowsTheLoadingNoticeInTheComplementColour)
     EXPECT_EQ(shot.pixelColor(20, w.ViewRect().Bottom - 60), QColor(0, 0, 255));
 }
 
+TEST_F(WindowInputTest, PositionBarShowsItsPositionWhenTheKeyIsReleased) {
+    auto w = Open({});
+    EXPECT_EQ(w->PositionBar()->maximum(), 2);
+    w->PositionBar()->setFocus();
+    QTest::keyPress(w->PositionBar(), Qt::Key_End);
+    QTest::qWait(50);
+    EXPECT_EQ(w->Manager().FileName(), u"a.bmp"_qs) << "moved before the key was released";
+    QTest::keyRelease(w->PositionBar(), Qt::Key_End);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Manager().FileName() == u"c.bmp"_qs; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->PositionBar()->value() == 2; }, 5000));
+}
+
 TEST_F(WindowInputTest, FullScreenHidesTheDockAndLeavingRestoresThePlacement) {
     auto w = Open({}, u"NoCursorInFullScreen=1\r\n"_qs);
     w->setGeometry(100, 100, 700, 500);
