@@ -26,6 +26,7 @@
 #include "app/CommandLine.h"
 #include "app/MainActions.h"
 #include "app/ViewWidget.h"
+#include "codecs/GifImage.h"
 #include "imaging/BitmapImage.h"
 #include "imaging/BufImage.h"
 #include "imaging/ImageManager.h"
@@ -144,6 +145,7 @@ void TfrmMain::FormCreate() {
         MouseDispatch->WaitElapsed(Scaled.exists);
         if (MouseDispatch->Waiting()) DoubleClickWait.start(0);
     });
+    GifPlayer.OnFrameDrawn = [this](const QRect& area) { ViewWidget->update(area); };
     qApp->installEventFilter(this);
     UpdateActions();
 }
@@ -287,7 +289,7 @@ void TfrmMain::FormDestroy() {
         ImageManager.reset();
     }
     Scaled = {};
-    Animation.reset();
+    StopAnimation();
     if (FolderHistory) FolderHistory->SaveHistory();
     try {
         Option->Save();
@@ -364,8 +366,8 @@ void TfrmMain::ShowLoadingIfNothingArrived(const QString& path) {
 // ---------------------------------------------------------------- pictures arriving
 
 void TfrmMain::HandleImageLoaded(std::shared_ptr<imaging::TBufImage> image) {
-    Animation.reset();
-    AnimationFrame = QImage();
+    // The animation stops first, so no frame of it can stay over the new picture.
+    StopAnimation();
     LoadingName.clear();
     StatusNotice.clear();
     if (!image || image->IsEmpty()) {
@@ -400,24 +402,29 @@ void TfrmMain::HandleImageLoaded(std::shared_ptr<imaging::TBufImage> image) {
 }
 
 void TfrmMain::HandleGifLoaded(imaging::TGifPtr gif) {
+    StopAnimation();
     LoadingName.clear();
     StatusNotice.clear();
     Source = QImage();
     Scaled = {};
     Animation = std::move(gif);
-    AnimationFrame = QImage();
-    if (Animation) {
-        try {
-            const codecs::TBitmap first = imaging::GifToBitmap(*Animation, 32);
-            AnimationFrame = ForScaling(imaging::BitmapToImage(codecs::TBitmap(first), nullptr));
-        } catch (const std::exception&) {
-            // An animation whose first frame cannot be drawn shows nothing.
-        }
-    }
     ComputeViewRect();
+    PlayAnimation();
     UpdateTitle();
     UpdatePositionBar();
     ViewWidget->update();
+}
+
+void TfrmMain::PlayAnimation() {
+    if (!Animation) return;
+    // Starts from the first frame in the rectangle the view has now.
+    view::DrawGif(GifPlayer, *Animation, Rect, Option->EnlargePicture,
+                  ColorFromOption(Option->BackColor), palette().color(QPalette::Window));
+}
+
+void TfrmMain::StopAnimation() {
+    GifPlayer.StopPainters();
+    Animation.reset();
 }
 
 void TfrmMain::UpdatePositionBar() {
@@ -464,7 +471,11 @@ void TfrmMain::FormResize() {
     if (!ImageManager) return;  // a resize while the window is being created
     ComputeViewRect();
     LoadingName.clear();
-    if (!Animation) RescaleImage();
+    if (Animation) {
+        PlayAnimation();
+    } else {
+        RescaleImage();
+    }
     ViewWidget->update();
     UpdateTitle();
 }
@@ -503,15 +514,8 @@ void TfrmMain::FormPaint(QPainter& painter) {
     painter.fillRect(ViewWidget->rect(), background);
     if (Scaled.exists && (!Source.isNull() || !LoadingName.isEmpty())) {
         DrawImage(painter);
-    } else if (!AnimationFrame.isNull()) {
-        const QSize size =
-            view::IsLargerThanView(Rect, AnimationFrame.width(), AnimationFrame.height())
-                ? view::FitSize(AnimationFrame.width(), AnimationFrame.height(), Rect.Width,
-                                Rect.Height)
-                : AnimationFrame.size();
-        const QPoint origin = view::CenterOrigin(Rect, size.width(), size.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(origin, size), AnimationFrame);
+    } else if (!GifPlayer.Image().isNull()) {
+        painter.drawImage(GifPlayer.Rect().topLeft(), GifPlayer.Image());
     }
     if (!LoadingName.isEmpty()) {
         DrawLoadingText(painter, LoadingName);
@@ -556,7 +560,9 @@ QString TfrmMain::FormatTitle() const {
     v.Index = ImageManager->Index();
     v.Count = ImageManager->Count();
     v.FileBytes = view::FileSizeForTitle(v.Folder + v.FileName);
-    const QSize size = !Source.isNull() ? Source.size() : AnimationFrame.size();
+    const QSize size = !Source.isNull() ? Source.size()
+                       : Animation      ? QSize(Animation->Width(), Animation->Height())
+                                        : QSize();
     v.Width = size.width();
     v.Height = size.height();
     return view::FormatTitle(Option->CaptionFormat, v);

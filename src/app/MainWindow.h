@@ -11,6 +11,7 @@
 #include "input/KeyBindings.h"
 #include "input/MouseDispatch.h"
 #include "settings/Option.h"
+#include "view/GifPlayer.h"
 #include "view/Scaler.h"
 #include "view/ViewGeometry.h"
 
@@ -60,6 +61,7 @@ public:
     // What the view shows; for tests and the paint pass.
     const QImage& SourceBitmap() const { return Source; }
     bool HasAnimation() const { return Animation != nullptr; }
+    const view::TGifPlayer& Player() const { return GifPlayer; }
     QSize ScaledSize() const { return Scaled.exists ? Scaled.size : QSize(); }
     const view::TViewRect& ViewRect() const { return Rect; }
     int ZoomPercent() const { return Zoom.ZoomPercent; }
@@ -114,6 +116,8 @@ private:
     void ApplyKeyBindings();
     void ApplyBackColor();
     void ShowLoadingIfNothingArrived(const QString& path);
+    void PlayAnimation();
+    void StopAnimation();
 
     void actOpenExecute();
     void actNextImageExecute();
@@ -163,7 +167,8 @@ private:
         QRect partRect;
     } Scaled;
     imaging::TGifPtr Animation;
-    QImage AnimationFrame;
+    // Declared after Animation so it stops before the GIF it plays is freed.
+    view::TGifPlayer GifPlayer;
     view::TViewRect Rect;
     view::ZoomState Zoom;
     QPoint Scroll;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <set>
 
 #include "app/MainWindow.h"
 #include "app/ViewWidget.h"
@@ -45,7 +46,8 @@ protected:
         w->resize(700, 500);
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->SourceBitmap().isNull(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !w->SourceBitmap().isNull() || w->HasAnimation(); }, 5000));
         w->View()->setFocus();
         return w;
     }
@@ -186,6 +188,28 @@ TEST_F(WindowInputTest, PositionBarShowsItsPositionWhenTheKeyIsReleased) {
     QTest::keyRelease(w->PositionBar(), Qt::Key_End);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->Manager().FileName() == u"c.bmp"_qs; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->PositionBar()->value() == 2; }, 5000));
+}
+
+TEST_F(WindowInputTest, AnimatedGifPlaysAndStopsWhenAStillPictureComes) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUVEL_TEST_DATA "/gif/animation.gif"),
+                            pics_.filePath(u"0anim.gif"_qs)));
+    auto w = Open({});  // the folder's first entry is now the animation
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->HasAnimation(); }, 5000));
+    EXPECT_TRUE(w->SourceBitmap().isNull());
+    EXPECT_FALSE(w->Player().Image().isNull());
+    std::set<int> frames;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            frames.insert(w->Player().FrameIndex());
+            return frames.size() >= 2;
+        },
+        3000))
+        << "the animation did not advance";
+    w->RunCommand(input::TCommand::NextImage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->SourceBitmap().isNull(); }, 5000));
+    EXPECT_FALSE(w->HasAnimation());
+    EXPECT_TRUE(w->Player().Image().isNull());
+    EXPECT_FALSE(w->Player().Running());
 }
 
 TEST_F(WindowInputTest, FullScreenHidesTheDockAndLeavingRestoresThePlacement) {
