@@ -109,6 +109,8 @@ public:
     // picture stays.
     const QImage& Image() const { return screen_; }
     QRect Rect() const { return rect_; }
+    // The GIF being played, null before Paint and after StopPainters.
+    const codecs::TGIFImage* Gif() const { return gif_; }
     // The frame shown last, -1 when none is or playing has ended.
     int FrameIndex() const { return running_ ? shownIndex_ : -1; }
 
