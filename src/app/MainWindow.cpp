@@ -277,6 +277,21 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
     ViewWidget->setFocus();
+    MouseChecker.setInterval(500);
+    connect(&MouseChecker, &QTimer::timeout, this, &TfrmMain::MouseCheckerTimer);
+    MouseChecker.start();
+}
+
+void TfrmMain::MouseCheckerTimer() {
+    if (!isActiveWindow() || Dragging || !FullScreenOn) return;
+    const QPoint pointer = ViewWidget->mapFromGlobal(QCursor::pos());
+    if (view::ShouldShowMenuDock(MenuDock->isVisible(), pointer, ViewWidget->width())) {
+        // Over the picture: the view keeps its layout.
+        MenuDock->show();
+        MenuDock->raise();
+    } else if (view::ShouldHideMenuDock(MenuDock->isVisible(), pointer, MenuDock->height())) {
+        MenuDock->hide();
+    }
 }
 
 void TfrmMain::FormDestroy() {
@@ -454,14 +469,15 @@ void TfrmMain::RescaleImage() {
     Scaled.mode = Option->ShrinkMode == 3 ? view::StretchMode::Speed : view::StretchMode::Quality;
     Scaled.part = QImage();
     Scaled.partRect = QRect();
-    // A smaller picture must not leave the offset where the drag could not have put it.
-    Scroll = view::ClampScrollPos(Scroll, Scaled.size, Rect);
 }
 
 void TfrmMain::RefreshView() {
     if (Source.isNull()) return;
     ComputeViewRect();
     RescaleImage();
+    // After a zoom step the offset is pulled back to where a drag could have put it. A size
+    // change keeps it (painting clamps), so a passing resize does not lose the position.
+    Scroll = view::ClampScrollPos(Scroll, Scaled.size, Rect);
     ViewWidget->update();
     UpdateTitle();
 }
@@ -486,7 +502,8 @@ QRect TfrmMain::VisiblePart() const {
     }
     const QPoint origin = view::CenterOrigin(Rect, Scaled.size.width(), Scaled.size.height());
     const QSize room(ViewWidget->width() - origin.x(), ViewWidget->height() - origin.y());
-    return QRect(Scroll, room) & QRect(QPoint(0, 0), Scaled.size);
+    const QPoint scroll = view::ClampScrollPos(Scroll, Scaled.size, Rect);
+    return QRect(scroll, room) & QRect(QPoint(0, 0), Scaled.size);
 }
 
 void TfrmMain::EnsureScaledPart() {
@@ -732,6 +749,8 @@ void TfrmMain::ShowBarsPopup(QPoint globalPos) {
 
 void TfrmMain::StartDrag() {
     if (!Scaled.exists) return;
+    // The drag starts from what is shown.
+    Scroll = view::ClampScrollPos(Scroll, Scaled.size, Rect);
     Dragging = true;
     DragLastPos = MouseDispatch->MouseDownPos();
 }

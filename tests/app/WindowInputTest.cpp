@@ -1,6 +1,7 @@
 // The real window driven with synthetic mouse, wheel and key input.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QFile>
 #include <QImage>
 #include <QSlider>
@@ -229,6 +230,55 @@ TEST_F(WindowInputTest, FullScreenHidesTheDockAndLeavingRestoresThePlacement) {
         << w->geometry().x() << "," << w->geometry().y() << " " << w->geometry().width() << "x"
         << w->geometry().height();
     EXPECT_EQ(w->View()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(WindowInputTest, FullScreenFromMaximizedComesBackMaximizedAndKeepsTheOffset) {
+    auto w = Open({}, u"ShrinkMode=3\r\n"_qs);
+    w->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isMaximized(); }, 2000));
+    for (int i = 0; i < 40; ++i)
+        w->RunCommand(input::TCommand::ZoomIn);
+    const QPoint start = Centre(*w);
+    QTest::mousePress(w->View(), Qt::LeftButton, Qt::NoModifier, start);
+    PassTheWait();
+    QTest::mouseMove(w->View(), start - QPoint(40, 30));
+    QTest::mouseRelease(w->View(), Qt::LeftButton, Qt::NoModifier, start - QPoint(40, 30));
+    ASSERT_EQ(w->ScrollPos(), QPoint(40, 30));
+
+    ASSERT_TRUE(w->RunCommand(input::TCommand::FullScreen));
+    EXPECT_EQ(w->ScrollPos(), QPoint(0, 0));
+    QTest::mousePress(w->View(), Qt::LeftButton, Qt::NoModifier, start);
+    PassTheWait();
+    QTest::mouseMove(w->View(), start - QPoint(7, 5));
+    QTest::mouseRelease(w->View(), Qt::LeftButton, Qt::NoModifier, start - QPoint(7, 5));
+    ASSERT_EQ(w->ScrollPos(), QPoint(7, 5))
+        << w->ViewRect().Width << "x" << w->ViewRect().Height << " scaled "
+        << w->ScaledSize().width() << "x" << w->ScaledSize().height();
+    ASSERT_TRUE(w->RunCommand(input::TCommand::FullScreen));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->isMaximized(); }, 2000));
+    EXPECT_EQ(w->ScrollPos(), QPoint(7, 5));
+}
+
+TEST_F(WindowInputTest, DockAppearsAtTheTopEdgeInFullScreenOnly) {
+    auto w = Open({});
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QCursor::setPos(w->View()->mapToGlobal(QPoint(100, 0)));
+    QTest::qWait(700);
+    EXPECT_TRUE(w->Dock()->isVisible());  // normal window: the dock just stays
+    ASSERT_TRUE(w->RunCommand(input::TCommand::FullScreen));
+    ASSERT_FALSE(w->Dock()->isVisible());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    const int viewTop = w->ViewRect().Top;
+    QCursor::setPos(w->View()->mapToGlobal(QPoint(100, 3)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Dock()->isVisible(); }, 1500));
+    EXPECT_EQ(w->ViewRect().Top, viewTop) << "the picture moved under the dock";
+    QCursor::setPos(w->View()->mapToGlobal(QPoint(100, w->Dock()->height())));
+    QTest::qWait(700);
+    EXPECT_TRUE(w->Dock()->isVisible()) << "its last row keeps the dock";
+    QCursor::setPos(w->View()->mapToGlobal(QPoint(100, w->Dock()->height() + 1)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Dock()->isVisible(); }, 1500));
 }
 
 }  // namespace
