@@ -283,7 +283,6 @@ TDecodeResult DecodeTiff(std::span<const std::uint8_t> bytes, const TDecodeOptio
 
 TDecodeResult DecodeGif(std::span<const std::uint8_t> bytes, const TDecodeOptions& options) {
     TGifPtr gif = ReadGif(bytes);
-    if (!gif) return NoReaderYet();
     const int frames = GifFrameCount(*gif);
     TDecodeResult result;
     if (frames == 1 || options.gifFirstFrame) {

@@ -9,10 +9,6 @@ void TGifDeleter::operator()(codecs::TGIFImage* gif) const noexcept {
     delete gif;
 }
 
-bool GifReaderAvailable() {
-    return true;
-}
-
 TGifPtr ReadGif(std::span<const std::uint8_t> bytes) {
     TGifPtr gif(new codecs::TGIFImage);
     gif->LoadFromBytes(bytes);

@@ -2,7 +2,7 @@
 
 // The one place where imaging meets the GIF reader (codecs::TGIFImage). Everything that reads,
 // inspects, converts or frees a TGIFImage goes through the functions below, which are defined
-// in GifHook.cpp: wiring the reader in changes that file only.
+// in GifHook.cpp.
 
 #include <cstdint>
 #include <memory>
@@ -22,11 +22,8 @@ struct TGifDeleter {
 // An animated GIF handed to the view; whoever holds it owns it.
 using TGifPtr = std::unique_ptr<codecs::TGIFImage, TGifDeleter>;
 
-// True once the GIF reader is wired in.
-bool GifReaderAvailable();
 
-// Reads a GIF from the file's bytes. Throws codecs::CodecError (the reader's errors). Returns
-// null while no reader is wired in.
+// Reads a GIF from the file's bytes. Throws codecs::CodecError (the reader's errors).
 TGifPtr ReadGif(std::span<const std::uint8_t> bytes);
 
 // The number of frames of a read GIF.
