@@ -281,5 +281,20 @@ TEST_F(WindowInputTest, DockAppearsAtTheTopEdgeInFullScreenOnly) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Dock()->isVisible(); }, 1500));
 }
 
+TEST_F(WindowInputTest, DockStaysHiddenWhileAPictureIsDragged) {
+    auto w = Open({});
+    ASSERT_TRUE(w->RunCommand(input::TCommand::FullScreen));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    const QPoint start = Centre(*w);
+    QTest::mousePress(w->View(), Qt::LeftButton, Qt::NoModifier, start);
+    PassTheWait();  // the drag has started
+    QCursor::setPos(w->View()->mapToGlobal(QPoint(100, 0)));
+    QTest::qWait(700);
+    EXPECT_FALSE(w->Dock()->isVisible());
+    QTest::mouseRelease(w->View(), Qt::LeftButton, Qt::NoModifier, start);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Dock()->isVisible(); }, 1500));
+}
+
 }  // namespace
 }  // namespace quvel::app
