@@ -16,8 +16,4 @@ QString ExecutablePath(const char* argv0) {
     return QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath();
 }
 
-QString FolderOf(const QString& path) {
-    return path.left(path.lastIndexOf(u'/') + 1);
-}
-
 }  // namespace quvel::app

@@ -12,7 +12,4 @@ QString CommandLineArg(const QStringList& arguments, const QString& executablePa
 // The running executable's absolute path, known before any application object exists.
 QString ExecutablePath(const char* argv0);
 
-// The folder of a path: everything up to and including its last "/".
-QString FolderOf(const QString& path);
-
 }  // namespace quvel::app

@@ -30,6 +30,7 @@
 #include "imaging/BitmapImage.h"
 #include "imaging/BufImage.h"
 #include "imaging/ImageManager.h"
+#include "imaging/ImageUtils.h"
 #include "input/KeyCodes.h"
 #include "input/MouseBindings.h"
 #include "settings/SettingsLocation.h"
@@ -63,10 +64,6 @@ QImage ForScaling(const QImage& image) {
     }
 }
 
-QString FileNamePart(const QString& path) {
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(QString executablePath, QStringList arguments, QWidget* parent)
@@ -86,7 +83,7 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::FormCreate() {
-    const QString executableFolder = FolderOf(ExecutablePath_);
+    const QString executableFolder = imaging::SplitPath(ExecutablePath_).folder;
     Option = std::make_unique<settings::TOption>(settings::SettingsFilePath(executableFolder));
     ApplyPlacement(Option->LoadWindowPlacement(CurrentPlacement()));
     Option->Load();
@@ -365,7 +362,7 @@ void TfrmMain::OpenPath(const QString& path) {
     if (path.isEmpty()) return;
     Source = QImage();
     ImageManager->OpenFile(path);
-    FolderHistory->AddHistory(FolderOf(path));
+    FolderHistory->AddHistory(imaging::SplitPath(path).folder);
     RebuildHistoryMenu();
     ShowLoadingIfNothingArrived(path);
     UpdateActions();
@@ -373,7 +370,7 @@ void TfrmMain::OpenPath(const QString& path) {
 
 void TfrmMain::ShowLoadingIfNothingArrived(const QString& path) {
     if (Source.isNull() && !Animation) {
-        LoadingName = FileNamePart(path);
+        LoadingName = imaging::SplitPath(path).name;
         ViewWidget->update();
     }
 }
@@ -548,7 +545,7 @@ void TfrmMain::DrawLoadingText(QPainter& painter, const QString& path) const {
     const QColor ink(255 - background.red(), 255 - background.green(), 255 - background.blue());
     QFont font = ViewWidget->font();
     font.setPointSize(10);
-    const QString text = FileNamePart(path) + u" を読み込んでいます..."_qs;
+    const QString text = imaging::SplitPath(path).name + u" を読み込んでいます..."_qs;
     const QFontMetrics metrics(font);
     const QRect box(Rect.Right - metrics.horizontalAdvance(text) - 10, Rect.Bottom - 25,
                     metrics.horizontalAdvance(text), metrics.height());

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
 #include "app/Translations.h"
+#include "imaging/ImageUtils.h"
 #include "settings/Option.h"
 #include "settings/SettingsLocation.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     // Decided before any window exists: hand the argument to a running viewer and end, or
     // become a viewer.
     const QString socketFolder = app::InstanceSocketFolder();
-    const QString iniPath = settings::SettingsFilePath(app::FolderOf(executablePath));
+    const QString iniPath = settings::SettingsFilePath(imaging::SplitPath(executablePath).folder);
     if (!settings::ReadMultiProcess(iniPath) && app::AnyViewerRunning(socketFolder)) {
         app::SendHandOff(socketFolder, app::CommandLineArg(arguments, executablePath, 1), 5000);
         return 0;

@@ -4,22 +4,19 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace quvel::settings {
+#include "imaging/ImageUtils.h"
 
-QString WithTrailingSlash(const QString& folder) {
-    if (folder.isEmpty()) return folder;
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
+namespace quvel::settings {
 
 QString SettingsFolder(const QString& executableFolder) {
     const QString home = qEnvironmentVariable("QUVEL_HOME");
     if (!home.isEmpty()) {
         QDir().mkpath(home);
-        return WithTrailingSlash(QDir(home).absolutePath());
+        return imaging::WithTrailingDelimiter(QDir(home).absolutePath());
     }
     if (!executableFolder.isEmpty() &&
-        QFileInfo::exists(WithTrailingSlash(executableFolder) + u"Quvel.ini"_qs)) {
-        return WithTrailingSlash(executableFolder);
+        QFileInfo::exists(imaging::WithTrailingDelimiter(executableFolder) + u"Quvel.ini"_qs)) {
+        return imaging::WithTrailingDelimiter(executableFolder);
     }
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || QDir::isRelativePath(config)) {
@@ -27,7 +24,7 @@ QString SettingsFolder(const QString& executableFolder) {
     }
     const QString folder = config + u"/quvel"_qs;
     QDir().mkpath(folder);
-    return WithTrailingSlash(folder);
+    return imaging::WithTrailingDelimiter(folder);
 }
 
 QString SettingsFilePath(const QString& executableFolder) {

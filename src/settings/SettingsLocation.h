@@ -12,7 +12,4 @@ QString SettingsFolder(const QString& executableFolder);
 // Full path of the settings file inside SettingsFolder().
 QString SettingsFilePath(const QString& executableFolder);
 
-// A folder path with exactly one trailing "/".
-QString WithTrailingSlash(const QString& folder);
-
 }  // namespace quvel::settings
