@@ -14,6 +14,7 @@
 #include <csignal>
 #include <memory>
 
+#include "../IniFixture.h"
 #include "app/HandOff.h"
 #include "settings/IniFile.h"
 
@@ -49,11 +50,7 @@ protected:
             }
         }
     }
-    void WriteSettings(const QString& text) {
-        QFile f(IniPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("\xFF\xFE") + QStringEncoder(QStringConverter::Utf16LE).encode(text));
-    }
+    void WriteSettings(const QString& text) { fixtures::WriteUtf16Ini(IniPath(), text); }
     QString IniPath() const { return home_.filePath(u"Quvel.ini"_qs); }
     QString SocketFolder() const { return runtime_.path(); }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../IniFixture.h"
 #include "app/MainActions.h"
 #include "app/MainWindow.h"
 #include "imaging/ImageManager.h"
@@ -23,9 +24,7 @@ protected:
     void SetUp() override { qputenv("QUVEL_HOME", home_.path().toLocal8Bit()); }
     void TearDown() override { qunsetenv("QUVEL_HOME"); }
     void WriteSettings(const QString& text) {
-        QFile f(home_.filePath(u"Quvel.ini"_qs));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("\xFF\xFE") + QStringEncoder(QStringConverter::Utf16LE).encode(text));
+        fixtures::WriteUtf16Ini(home_.filePath(u"Quvel.ini"_qs), text);
     }
     settings::IniFile ReadSettings() {
         QFile f(home_.filePath(u"Quvel.ini"_qs));

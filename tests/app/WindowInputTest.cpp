@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <set>
 
+#include "../IniFixture.h"
 #include "app/MainWindow.h"
 #include "app/ViewWidget.h"
 #include "imaging/ImageManager.h"
@@ -32,9 +33,7 @@ protected:
     }
     void TearDown() override { qunsetenv("QUVEL_HOME"); }
     void WriteSettings(const QString& text) {
-        QFile f(home_.filePath(u"Quvel.ini"_qs));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("\xFF\xFE") + QStringEncoder(QStringConverter::Utf16LE).encode(text));
+        fixtures::WriteUtf16Ini(home_.filePath(u"Quvel.ini"_qs), text);
     }
     // A shown window on the first picture; mouse bindings as given, everything else empty.
     std::unique_ptr<TfrmMain> Open(const QString& mouseBindings, const QString& extra = {}) {

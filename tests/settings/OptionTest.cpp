@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include "../IniFixture.h"
 #include "settings/IniFile.h"
 #include "settings/Option.h"
 
@@ -14,11 +15,7 @@ namespace {
 class OptionTest : public ::testing::Test {
 protected:
     QString Path() const { return dir_.filePath(u"Quvel.ini"_qs); }
-    void WriteText(const QString& text) const {
-        QFile f(Path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("\xFF\xFE") + QStringEncoder(QStringConverter::Utf16LE).encode(text));
-    }
+    void WriteText(const QString& text) const { fixtures::WriteUtf16Ini(Path(), text); }
     QByteArray Bytes() const {
         QFile f(Path());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
