@@ -3,24 +3,38 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QUVEL_SCALER_SSE2 1
+#endif
 
 namespace quvel::view {
 
 namespace {
 
-constexpr int kWeightBits = 14;  // sums stay below 2^32 in the horizontal pass
+// Fixed point: weights sum to 2^14; the vertical pass keeps 7 fractional bits, so both passes
+// fit the signed 16 x 16 -> 32-bit multiply-add that SSE2 offers, and the portable path below
+// computes bit for bit the same. Every step rounds monotonically with the same weights for all
+// channels, so a premultiplied colour never ends above its alpha.
+constexpr int kWeightBits = 14;
 constexpr int kWeightOne = 1 << kWeightBits;
+constexpr int kRowFraction = 7;
+constexpr int kVerticalShift = kWeightBits - kRowFraction;
+constexpr int kHorizontalShift = kWeightBits + kRowFraction;
 
 // For each destination index: the source indices it reads and their weights (summing to
-// kWeightOne), stored flat.
+// kWeightOne), stored flat. Every destination has an even number of taps (a zero weight pads
+// odd ones) so the kernels can take them in pairs.
 struct Taps {
     std::vector<int> first;   // first source index per destination index
     std::vector<int> offset;  // start of its weights in `weights`; one extra entry at the end
-    std::vector<std::uint16_t> weights;
+    std::vector<std::int16_t> weights;
     int minSource = 0;
-    int maxSource = -1;
+    int maxSource = -1;  // the last source index with a nonzero weight
 };
 
 // Weights of destination indices [from, from + count) when n source samples become m.
@@ -65,10 +79,11 @@ Taps MakeTaps(int n, int m, int from, int count) {
         for (double w : raw) {
             const int q = static_cast<int>(std::lround(w / total * kWeightOne));
             if (t.weights.size() == largest || q > t.weights[largest]) largest = t.weights.size();
-            t.weights.push_back(static_cast<std::uint16_t>(q));
+            t.weights.push_back(static_cast<std::int16_t>(q));
             assigned += q;
         }
-        t.weights[largest] = static_cast<std::uint16_t>(t.weights[largest] + kWeightOne - assigned);
+        t.weights[largest] = static_cast<std::int16_t>(t.weights[largest] + kWeightOne - assigned);
+        if (raw.size() % 2 != 0) t.weights.push_back(0);
         const int last = first + static_cast<int>(raw.size()) - 1;
         if (i == from) t.minSource = first;
         t.minSource = std::min(t.minSource, first);
@@ -124,58 +139,138 @@ QImage ScaleNearest(const QImage& source, QSize scaled, QRect visible) {
     return out;
 }
 
-QImage ScaleFiltered(const QImage& source, QSize scaled, QRect visible) {
+// One output row of the vertical pass: out[c] = sum of weight[k] * rows[k][c], with 7
+// fractional bits, for `bytes` channel values.
+void VerticalPortable(const std::uint8_t* const* rows, const std::int16_t* weights, int taps,
+                      int from, int bytes, std::int16_t* out) {
+    for (int c = from; c < bytes; ++c) {
+        std::int32_t sum = 1 << (kVerticalShift - 1);
+        for (int k = 0; k < taps; ++k)
+            sum += std::int32_t{weights[k]} * rows[k][c];
+        out[c] = static_cast<std::int16_t>(sum >> kVerticalShift);
+    }
+}
+
+// One output pixel of the horizontal pass from the row of 16-bit channels.
+std::uint32_t HorizontalPortable(const std::int16_t* px, const std::int16_t* weights, int taps) {
+    std::int32_t sum[4];
+    std::fill(sum, sum + 4, std::int32_t{1} << (kHorizontalShift - 1));
+    for (int k = 0; k < taps; ++k, px += 4) {
+        for (int c = 0; c < 4; ++c)
+            sum[c] += std::int32_t{weights[k]} * px[c];
+    }
+    std::uint32_t value = 0;
+    for (int c = 0; c < 4; ++c) {
+        const auto v = static_cast<std::uint32_t>(std::clamp(sum[c] >> kHorizontalShift, 0, 255));
+        value |= v << (8 * c);
+    }
+    return value;
+}
+
+#ifdef QUVEL_SCALER_SSE2
+// The two weights of taps k and k + 1 in every 32-bit lane, as multiply-add wants them.
+__m128i WeightPair(const std::int16_t* weights) {
+    std::int32_t pair;
+    std::memcpy(&pair, weights, sizeof pair);
+    return _mm_set1_epi32(pair);
+}
+
+void VerticalSse2(const std::uint8_t* const* rows, const std::int16_t* weights, int taps, int bytes,
+                  std::int16_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(1 << (kVerticalShift - 1));
+    int c = 0;
+    for (; c + 16 <= bytes; c += 16) {
+        __m128i a0 = half, a1 = half, a2 = half, a3 = half;
+        for (int k = 0; k < taps; k += 2) {
+            const __m128i w = WeightPair(weights + k);
+            const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + c));
+            const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + c));
+            // Bytes of the two rows side by side, widened: multiply-add sums each pair.
+            const __m128i lo = _mm_unpacklo_epi8(r0, r1);
+            const __m128i hi = _mm_unpackhi_epi8(r0, r1);
+            a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w));
+            a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w));
+            a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w));
+            a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w));
+        }
+        const __m128i o0 =
+            _mm_packs_epi32(_mm_srai_epi32(a0, kVerticalShift), _mm_srai_epi32(a1, kVerticalShift));
+        const __m128i o1 =
+            _mm_packs_epi32(_mm_srai_epi32(a2, kVerticalShift), _mm_srai_epi32(a3, kVerticalShift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), o0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c + 8), o1);
+    }
+    VerticalPortable(rows, weights, taps, c, bytes, out);
+}
+
+std::uint32_t HorizontalSse2(const std::int16_t* px, const std::int16_t* weights, int taps) {
+    __m128i sum = _mm_set1_epi32(1 << (kHorizontalShift - 1));
+    for (int k = 0; k < taps; k += 2, px += 8) {
+        // Two pixels' channels interleaved (c0 of both, c1 of both, ...) for multiply-add.
+        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+        const __m128i paired = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(paired, WeightPair(weights + k)));
+    }
+    const __m128i shifted = _mm_srai_epi32(sum, kHorizontalShift);
+    const __m128i words = _mm_packs_epi32(shifted, shifted);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+#endif
+
+QImage ScaleFiltered(const QImage& source, QSize scaled, QRect visible, bool portable) {
     QImage out(visible.size(), source.format());
     if (out.isNull()) return out;
     const Taps tx = MakeTaps(source.width(), scaled.width(), visible.x(), visible.width());
     const Taps ty = MakeTaps(source.height(), scaled.height(), visible.y(), visible.height());
-    const bool premultiplied = source.format() == QImage::Format_ARGB32_Premultiplied;
     const int x0 = tx.minSource;
-    const int span = (tx.maxSource - x0 + 1) * 4;  // bytes of the source columns in use
+    const int span = (tx.maxSource - x0 + 1) * 4;  // channel values of the source columns in use
+    const int lastRow = source.height() - 1;
     std::uint8_t* const outBits = out.bits();
     const qsizetype outStride = out.bytesPerLine();
+#ifdef QUVEL_SCALER_SSE2
+    const bool sse2 = !portable;
+#else
+    static_cast<void>(portable);
+    constexpr bool sse2 = false;
+#endif
     const auto scaleRows = [&](int yBegin, int yEnd) {
-        std::vector<std::uint32_t> acc(span);
-        std::vector<std::uint16_t> row(span);
+        // Padded by a pixel: a zero-weight tap may read one column past the last in use.
+        std::vector<std::int16_t> row(static_cast<std::size_t>(span) + 8, 0);
+        std::vector<const std::uint8_t*> rows;
         for (int y = yBegin; y < yEnd; ++y) {
-            // Vertical pass: weighted sum of the source rows into one row of 8.8 fixed point.
-            std::fill(acc.begin(), acc.end(), 0u);
             const int first = ty.first[y];
-            for (int k = ty.offset[y]; k < ty.offset[y + 1]; ++k) {
-                const std::uint32_t w = ty.weights[k];
-                const std::uint8_t* src =
-                    source.constScanLine(first + k - ty.offset[y]) + std::size_t{4} * x0;
-                for (int c = 0; c < span; ++c)
-                    acc[c] += w * src[c];
+            const int taps = ty.offset[y + 1] - ty.offset[y];
+            const std::int16_t* weights = ty.weights.data() + ty.offset[y];
+            rows.clear();
+            for (int k = 0; k < taps; ++k) {
+                // A padding tap has weight 0; any real row will do for it.
+                rows.push_back(source.constScanLine(std::min(first + k, lastRow)) +
+                               std::size_t{4} * x0);
             }
-            for (int c = 0; c < span; ++c) {
-                row[c] = static_cast<std::uint16_t>((acc[c] + (1u << (kWeightBits - 9))) >>
-                                                    (kWeightBits - 8));
+#ifdef QUVEL_SCALER_SSE2
+            if (sse2) {
+                VerticalSse2(rows.data(), weights, taps, span, row.data());
+            } else
+#endif
+            {
+                VerticalPortable(rows.data(), weights, taps, 0, span, row.data());
             }
-            // Horizontal pass over the columns each visible pixel covers.
-            std::uint8_t* dst = outBits + outStride * y;
+            auto* dst = reinterpret_cast<std::uint32_t*>(outBits + outStride * y);
             for (int x = 0; x < visible.width(); ++x) {
-                std::uint32_t sum[4] = {0, 0, 0, 0};
-                const std::uint16_t* px = row.data() + std::size_t{4} * (tx.first[x] - x0);
-                for (int k = tx.offset[x]; k < tx.offset[x + 1]; ++k, px += 4) {
-                    const std::uint32_t w = tx.weights[k];
-                    sum[0] += w * px[0];
-                    sum[1] += w * px[1];
-                    sum[2] += w * px[2];
-                    sum[3] += w * px[3];
+                const std::int16_t* px = row.data() + std::size_t{4} * (tx.first[x] - x0);
+                const std::int16_t* w = tx.weights.data() + tx.offset[x];
+                const int n = tx.offset[x + 1] - tx.offset[x];
+                std::uint32_t value;
+#ifdef QUVEL_SCALER_SSE2
+                if (sse2) {
+                    value = HorizontalSse2(px, w, n);
+                } else
+#endif
+                {
+                    value = HorizontalPortable(px, w, n);
                 }
-                constexpr int shift = kWeightBits + 8;
-                std::uint32_t value[4];
-                for (int c = 0; c < 4; ++c) {
-                    value[c] =
-                        std::min<std::uint32_t>(255, (sum[c] + (1u << (shift - 1))) >> shift);
-                }
-                // Rounding must not leave a premultiplied colour above its alpha (byte 3).
-                const std::uint32_t cap = premultiplied ? value[3] : 255;
-                for (int c = 0; c < 3; ++c) {
-                    dst[4 * x + c] = static_cast<std::uint8_t>(std::min(value[c], cap));
-                }
-                dst[4 * x + 3] = static_cast<std::uint8_t>(value[3]);
+                dst[x] = value;
             }
         }
     };
@@ -183,13 +278,22 @@ QImage ScaleFiltered(const QImage& source, QSize scaled, QRect visible) {
     return out;
 }
 
-}  // namespace
-
-QImage ScalePart(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode) {
+QImage Scale(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode,
+             bool portable) {
     visible &= QRect(QPoint(0, 0), scaledSize);
     if (source.isNull() || visible.isEmpty() || source.depth() != 32) return {};
     return mode == StretchMode::Speed ? ScaleNearest(source, scaledSize, visible)
-                                      : ScaleFiltered(source, scaledSize, visible);
+                                      : ScaleFiltered(source, scaledSize, visible, portable);
+}
+
+}  // namespace
+
+QImage ScalePart(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode) {
+    return Scale(source, scaledSize, visible, mode, false);
+}
+
+QImage ScalePartPortable(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode) {
+    return Scale(source, scaledSize, visible, mode, true);
 }
 
 }  // namespace quvel::view

@@ -19,4 +19,8 @@ enum class StretchMode {
 // `visible` is clipped to the scaled picture; an empty result means nothing to show.
 QImage ScalePart(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode);
 
+// The same result, bit for bit, without the processor's vector instructions (what other
+// processors run; tests compare the two).
+QImage ScalePartPortable(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode);
+
 }  // namespace quvel::view

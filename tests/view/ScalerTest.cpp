@@ -39,6 +39,59 @@ TEST(Scaler, AVisiblePartEqualsTheSameCropOfTheWholePicture) {
     }
 }
 
+TEST(Scaler, VectorAndPortableKernelsAgreeBitForBit) {
+    // Odd widths leave a tail the vector loop does not cover; premultiplied pixels exercise the
+    // cap of colour at alpha; the partial rectangles start the taps mid-picture.
+    QImage translucent = Noise(203, 67, QImage::Format_ARGB32, 4);
+    for (int y = 0; y < translucent.height(); ++y) {
+        for (int x = 0; x < translucent.width(); ++x) {
+            const QRgb c = translucent.pixel(x, y);
+            translucent.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (x * 7 + y) & 255));
+        }
+    }
+    const QImage sources[] = {Noise(203, 67, QImage::Format_RGB32, 5),
+                              translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
+    struct Case {
+        QSize scaled;
+        QRect visible;
+    };
+    for (const QImage& source : sources) {
+        for (const Case& c : {Case{{91, 30}, {0, 0, 91, 30}},         // reduction by 2.2
+                              Case{{7, 3}, {0, 0, 7, 3}},             // many taps per pixel
+                              Case{{2030, 670}, {777, 301, 97, 41}},  // enlargement, partial
+                              Case{{150, 300}, {3, 5, 140, 290}},     // mixed
+                              Case{{203, 67}, {0, 0, 203, 67}}}) {    // same size
+            const QImage fast = ScalePart(source, c.scaled, c.visible, StretchMode::Quality);
+            const QImage portable =
+                ScalePartPortable(source, c.scaled, c.visible, StretchMode::Quality);
+            ASSERT_FALSE(fast.isNull());
+            EXPECT_EQ(fast, portable) << c.scaled.width() << "x" << c.scaled.height();
+        }
+    }
+}
+
+TEST(Scaler, PremultipliedColourNeverExceedsItsAlpha) {
+    QImage source = Noise(64, 64, QImage::Format_ARGB32, 6);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const QRgb c = source.pixel(x, y);
+            source.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (x * 37 + y * 11) & 255));
+        }
+    }
+    source.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (const QSize& size : {QSize(13, 9), QSize(640, 640), QSize(30, 200)}) {
+        const QImage out = ScalePart(source, size, QRect({0, 0}, size), StretchMode::Quality);
+        for (int y = 0; y < out.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(out.constScanLine(y));
+            for (int x = 0; x < out.width(); ++x) {
+                const int a = qAlpha(line[x]);
+                ASSERT_TRUE(qRed(line[x]) <= a && qGreen(line[x]) <= a && qBlue(line[x]) <= a)
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(Scaler, SameSizeIsAnExactCopyInBothModes) {
     const QImage source = Noise(33, 17, QImage::Format_RGB32, 2);
     for (StretchMode mode : {StretchMode::Quality, StretchMode::Speed}) {
