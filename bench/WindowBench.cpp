@@ -46,14 +46,16 @@ void MakePhotos(const QString& folder, int count) {
     }
 }
 
+// One paging step, or a negative time when the neighbour was not decoded yet.
 double StepMs(app::TfrmMain& w) {
     // Wait until the loader has decoded the neighbour, outside the measured time.
-    QTest::qWait(1500);
+    QTest::qWait(600);
     QElapsedTimer timer;
     timer.start();
     w.RunCommand(input::TCommand::NextImage);
+    const bool arrived = !w.SourceBitmap().isNull();
     w.View()->repaint();
-    return timer.nsecsElapsed() / 1e6;
+    return arrived ? timer.nsecsElapsed() / 1e6 : -1;
 }
 
 }  // namespace
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
     for (int mode : {4, 3}) {
         app::TfrmMain w(QStringLiteral("/bench/quvel"), {QStringLiteral("/bench/quvel"), folder});
         w.Settings().ShrinkMode = mode;
+        w.Settings().LoopList = true;  // 50 steps around the folder
+        w.Settings().ShowNextFolder = false;
         w.resize(1600, 900);
         w.show();
         if (!QTest::qWaitFor([&] { return !w.SourceBitmap().isNull(); }, 20000)) {
@@ -77,10 +81,19 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::vector<double> steps;
-        for (int i = 0; i < 6; ++i)
-            steps.push_back(StepMs(w));
-        std::printf("next image, shrink mode %d: median %.1f ms over %zu steps\n", mode,
-                    Median(steps), steps.size());
+        int misses = 0;
+        for (int i = 0; i < 50; ++i) {
+            const double ms = StepMs(w);
+            if (ms < 0) {
+                ++misses;
+            } else {
+                steps.push_back(ms);
+            }
+        }
+        std::printf(
+            "next image, shrink mode %d: median %.1f ms over %zu steps (%d steps found "
+            "the neighbour not decoded yet)\n",
+            mode, Median(steps), steps.size(), misses);
         if (mode == 4) {
             QElapsedTimer timer;
             timer.start();

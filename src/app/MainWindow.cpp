@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSlider>
@@ -514,19 +515,31 @@ void TfrmMain::EnsureScaledPart() {
     Scaled.partRect = Scaled.part.isNull() ? QRect() : part;
 }
 
-void TfrmMain::DrawImage(QPainter& painter) {
-    if (!Scaled.exists) return;
-    EnsureScaledPart();
-    if (Scaled.part.isNull()) return;
+QRect TfrmMain::ImageTarget() const {
     const QPoint origin = view::CenterOrigin(Rect, Scaled.size.width(), Scaled.size.height());
+    return QRect(origin, VisiblePart().size());
+}
+
+void TfrmMain::DrawImage(QPainter& painter) {
+    if (Scaled.part.isNull()) return;
     const QRect visible = VisiblePart();
-    painter.drawImage(origin, Scaled.part, visible.translated(-Scaled.partRect.topLeft()));
+    painter.drawImage(ImageTarget().topLeft(), Scaled.part,
+                      visible.translated(-Scaled.partRect.topLeft()));
 }
 
 void TfrmMain::FormPaint(QPainter& painter) {
+    const bool showScaled = Scaled.exists && (!Source.isNull() || !LoadingName.isEmpty());
+    if (showScaled) EnsureScaledPart();
+    // An opaque picture hides what is under it, so only the rest gets the background; that
+    // halves the pixels written per page.
+    QRegion backgroundArea(ViewWidget->rect());
+    if (showScaled && !Scaled.part.isNull() && !Scaled.part.hasAlphaChannel()) {
+        backgroundArea -= ImageTarget();
+    }
     const QColor background = ColorFromOption(Option->BackColor);
-    painter.fillRect(ViewWidget->rect(), background);
-    if (Scaled.exists && (!Source.isNull() || !LoadingName.isEmpty())) {
+    for (const QRect& area : backgroundArea)
+        painter.fillRect(area, background);
+    if (showScaled) {
         DrawImage(painter);
     } else if (!GifPlayer.Image().isNull()) {
         painter.drawImage(GifPlayer.Rect().topLeft(), GifPlayer.Image());

@@ -108,6 +108,8 @@ private:
     QString FormatTitle() const;
     QRect VisiblePart() const;
     void EnsureScaledPart();
+    // Where the shown part of the scaled picture lands in the view.
+    QRect ImageTarget() const;
     void DrawImage(QPainter& painter);
     void DrawLoadingText(QPainter& painter, const QString& path) const;
     void DrawStatusNotice(QPainter& painter, const QString& text) const;
