@@ -2,12 +2,12 @@
 // end of the paint that shows the new picture, with the neighbours already decoded, for each
 // shrink mode; and a zoom from fit to 1600 % and back with the peak resident memory.
 // Usage: window_bench [FOLDER-OF-BIG-JPEGS]  (without one, 6000 x 4000 JPEGs are made)
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -27,10 +27,14 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-long PeakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+// Resident memory now, from /proc (the lifetime peak would include making the photos).
+double RssMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
+    }
+    return 0;
 }
 
 void MakePhotos(const QString& folder, int count) {
@@ -95,21 +99,30 @@ int main(int argc, char** argv) {
             "the neighbour not decoded yet)\n",
             mode, Median(steps), steps.size(), misses);
         if (mode == 4) {
+            // The prefetch buffers are full before the zoom starts.
+            QTest::qWait(2000);
+            const double before = RssMb();
+            double peak = before;
             QElapsedTimer timer;
             timer.start();
             int zoomSteps = 0;
-            while (w.ZoomPercent() + 10 <= 1600) {
-                w.RunCommand(input::TCommand::ZoomIn);
+            const auto step = [&](input::TCommand command) {
+                w.RunCommand(command);
                 w.View()->repaint();
                 ++zoomSteps;
-            }
-            while (w.ZoomPercent() - 10 > 0 && w.ZoomPercent() > 20) {
-                w.RunCommand(input::TCommand::ZoomOut);
-                w.View()->repaint();
-                ++zoomSteps;
-            }
-            std::printf("zoom to 1600 %% and back: %d steps, %.1f ms per step, peak RSS %ld MB\n",
-                        zoomSteps, timer.nsecsElapsed() / 1e6 / zoomSteps, PeakRssMb());
+                peak = std::max(peak, RssMb());
+            };
+            while (w.ZoomPercent() + 10 <= 1600)
+                step(input::TCommand::ZoomIn);
+            while (w.ZoomPercent() - 10 > 0 && w.ZoomPercent() > 20)
+                step(input::TCommand::ZoomOut);
+            const QSize screen =
+                app.primaryScreen()->size() * app.primaryScreen()->devicePixelRatio();
+            std::printf(
+                "zoom to 1600 %% and back: %d steps, %.1f ms per step; resident %.0f MB "
+                "before, peak %.0f MB, growth %.1f MB (two screens: %.1f MB)\n",
+                zoomSteps, timer.nsecsElapsed() / 1e6 / zoomSteps, before, peak, peak - before,
+                2.0 * screen.width() * screen.height() * 4 / 1048576);
         }
     }
     return 0;
