@@ -52,19 +52,6 @@ QColor ColorFromOption(std::uint32_t value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-// The scaler works on 32-bit pictures; alpha stays premultiplied so averaging is right.
-QImage ForScaling(const QImage& image) {
-    switch (image.format()) {
-        case QImage::Format_RGB32:
-        case QImage::Format_ARGB32_Premultiplied:
-            return image;
-        default:
-            return image.convertToFormat(image.hasAlphaChannel()
-                                             ? QImage::Format_ARGB32_Premultiplied
-                                             : QImage::Format_RGB32);
-    }
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(QString executablePath, QStringList arguments, QWidget* parent)
@@ -396,7 +383,8 @@ void TfrmMain::HandleImageLoaded(std::shared_ptr<imaging::TBufImage> image) {
         Zoom.Zoomed = false;
     }
     Scroll = {};
-    Source = ForScaling(image->Bitmap);
+    // The loader thread has put it in the scaler's format already; this only guards.
+    Source = imaging::ForDisplay(image->Bitmap);
     const int mode = Option->ShrinkMode;
     if (mode == 3 || mode == 4) {
         RefreshView();

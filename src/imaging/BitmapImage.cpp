@@ -138,4 +138,18 @@ QImage BitmapToImage(codecs::TBitmap&& bitmap, TPixelPool* pool) {
     return {};
 }
 
+QImage ForDisplay(QImage image) {
+    switch (image.format()) {
+        case QImage::Format_Invalid:
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            return image;
+        default:
+            // In place where the depth stays (ARGB32), so the pool's memory is kept.
+            image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                    : QImage::Format_RGB32);
+            return image;
+    }
+}
+
 }  // namespace quvel::imaging

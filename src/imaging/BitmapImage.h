@@ -20,4 +20,9 @@ class TPixelPool;
 // An empty or Custom bitmap gives a null image. Throws std::bad_alloc or CodecError (1 GiB cap).
 QImage BitmapToImage(codecs::TBitmap&& bitmap, TPixelPool* pool);
 
+// The picture in the form the display scaler reads: Format_RGB32, or for pictures with alpha
+// Format_ARGB32_Premultiplied (averaging straight alpha would bleed hidden colours). Returns the
+// image itself when it already is; the loader thread calls this so the window never converts.
+QImage ForDisplay(QImage image);
+
 }  // namespace quvel::imaging

@@ -13,8 +13,8 @@ namespace quvel::imaging {
 // loader has freed meanwhile still finds a live object.
 class TBufImage {
 public:
-    // The picture ready to paint (see BitmapToImage for its formats); null when the decode
-    // failed, for an animated GIF, and until Loaded.
+    // The picture ready to scale and paint (RGB32, or ARGB32_Premultiplied with alpha; see
+    // ForDisplay); null when the decode failed, for an animated GIF, and until Loaded.
     QImage Bitmap;
     // The decoded bitmap's pixel format before the conversion for display.
     codecs::PixelFormat SourceFormat = codecs::PixelFormat::None;

@@ -327,7 +327,7 @@ void LoadImage(TBufImage& buffer, const QString& path, const TDecodeOptions& opt
     }
     if (result.status == TDecodeStatus::Unsupported) return;
     if (result.status == TDecodeStatus::Picture) {
-        buffer.Bitmap = std::move(result.image);
+        buffer.Bitmap = ForDisplay(std::move(result.image));
         buffer.SourceFormat = result.sourceFormat;
     }
     if (result.status == TDecodeStatus::Animated) buffer.Animated.store(true);

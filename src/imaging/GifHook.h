@@ -22,7 +22,6 @@ struct TGifDeleter {
 // An animated GIF handed to the view; whoever holds it owns it.
 using TGifPtr = std::unique_ptr<codecs::TGIFImage, TGifDeleter>;
 
-
 // Reads a GIF from the file's bytes. Throws codecs::CodecError (the reader's errors).
 TGifPtr ReadGif(std::span<const std::uint8_t> bytes);
 

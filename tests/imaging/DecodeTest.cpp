@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "codecs/CodecError.h"
+#include "imaging/BitmapImage.h"
 #include "imaging/BufImage.h"
 #include "imaging/Decode.h"
 
@@ -286,6 +287,44 @@ QImage Pattern(int w, int h, QImage::Format format) {
             image.setPixel(x, y, qRgba(x * 37, y * 59, (x ^ y) * 13, 255));
     }
     return image.convertToFormat(format);
+}
+
+TEST(DispatchTest, LoadedPicturesArriveInTheScalersFormat) {
+    // The window scales RGB32 and premultiplied ARGB32 only; the loader thread converts.
+    test::TTempFolder folder;
+    QImage translucent(3, 1, QImage::Format_ARGB32);
+    translucent.setPixel(0, 0, qRgba(200, 100, 50, 128));
+    translucent.setPixel(1, 0, qRgba(255, 255, 255, 0));
+    translucent.setPixel(2, 0, qRgba(10, 20, 30, 255));
+    QImage palette(2, 1, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(1, 2, 3), qRgb(250, 240, 230)});
+    palette.setPixel(0, 0, 0);
+    palette.setPixel(1, 0, 1);
+    struct Case {
+        const char* name;
+        QImage image;
+        QImage::Format expected;
+    };
+    for (const Case& c :
+         {Case{"alpha.png", translucent, QImage::Format_ARGB32_Premultiplied},
+          Case{"palette.png", palette, QImage::Format_RGB32},
+          Case{"plain.bmp", Pattern(5, 3, QImage::Format_RGB888), QImage::Format_RGB32}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.image.save(folder.File(c.name)));
+        TBufImage buffer;
+        LoadImage(buffer, folder.File(c.name), {});
+        ASSERT_FALSE(buffer.IsEmpty());
+        EXPECT_EQ(buffer.Bitmap.format(), c.expected);
+        // Same colours as decoded, only stored differently.
+        const QImage decoded = DecodeFile(folder.File(c.name), {}).image;
+        for (int x = 0; x < decoded.width(); ++x) {
+            EXPECT_EQ(qPremultiply(decoded.pixel(x, 0)), buffer.Bitmap.pixel(x, 0)) << x;
+        }
+    }
+    // Already in the format: the same pixels, not a copy.
+    QImage plain(4, 4, QImage::Format_RGB32);
+    plain.fill(Qt::red);
+    EXPECT_EQ(ForDisplay(plain).constBits(), plain.constBits());
 }
 
 TEST(BmpDecodeTest, QtReaderWithDeclaredDepth) {
