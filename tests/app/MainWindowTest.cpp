@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "../IniFixture.h"
 #include "app/MainActions.h"
@@ -163,6 +170,106 @@ TEST_F(WindowWithPicturesTest, ZoomStepsAndDisplayModes) {
     window.RunCommand(input::TCommand::ShowWinSize);
     EXPECT_FALSE(window.Zoomed());
     EXPECT_EQ(window.ZoomPercent(), 100);
+}
+
+TEST_F(WindowWithPicturesTest, StartWithoutAPathOpensTheLastFileOnlyWhenItIsAFile) {
+    struct Case {
+        const char* openLastFile;
+        QString lastFile;
+        QString shown;  // empty: nothing is opened
+    };
+    for (const Case& c :
+         {Case{"1", Pics() + u"b.bmp"_qs, u"b.bmp"_qs}, Case{"1", folder_.path(), QString()},
+          Case{"1", Pics() + u"gone.bmp"_qs, QString()},
+          Case{"0", Pics() + u"b.bmp"_qs, QString()}}) {
+        SCOPED_TRACE(c.lastFile.toStdString() + " " + c.openLastFile);
+        WriteSettings(u"[Option]\r\nOpenLastFile="_qs + QLatin1String(c.openLastFile) +
+                      u"\r\nLastFile="_qs + c.lastFile + u"\r\n"_qs);
+        TfrmMain window(exe_, {exe_});
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(window.Manager().Folder().isEmpty());
+            EXPECT_EQ(window.windowTitle(), u"Quvel Viza"_qs);
+        } else {
+            EXPECT_TRUE(WaitForPicture(window, c.shown));
+        }
+    }
+}
+
+TEST_F(WindowWithPicturesTest, ADropOpensItsFirstItemAndAFolderAtItsFirstPicture) {
+    TfrmMain window(exe_, {exe_});
+    QMimeData files;
+    files.setUrls(
+        {QUrl::fromLocalFile(Pics() + u"c.bmp"_qs), QUrl::fromLocalFile(Pics() + u"a.bmp"_qs)});
+    // A drop goes to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    EXPECT_TRUE(WaitForPicture(window, u"c.bmp"_qs));
+    EXPECT_EQ(window.History().Entries(), QStringList{Pics()});
+
+    QTemporaryDir other;
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    ASSERT_TRUE(picture.save(other.filePath(u"z.bmp"_qs)));
+    ASSERT_TRUE(picture.save(other.filePath(u"y.bmp"_qs)));
+    window.DropPaths({other.path()});
+    EXPECT_TRUE(WaitForPicture(window, u"y.bmp"_qs));
+    window.DropPaths({});
+    EXPECT_EQ(window.Manager().FileName(), u"y.bmp"_qs);
+}
+
+// Answers the next message box with `button` and returns what it asked, as "caption|text".
+QString AnswerNextMessageBox(QMessageBox::StandardButton button, const std::function<void()>& run) {
+    QString asked;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                asked = box->windowTitle() + u'|' + box->text();
+                box->button(button)->click();
+                poll.stop();
+            }
+        }
+    });
+    poll.start(10);
+    run();
+    return asked;
+}
+
+TEST_F(WindowWithPicturesTest, DeleteAsksFirstThenTrashesAndShowsTheNeighbour) {
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    TfrmMain window(exe_, {exe_, Pics() + u"b.bmp"_qs});
+    ASSERT_TRUE(WaitForPicture(window, u"b.bmp"_qs));
+
+    const QString asked =
+        AnswerNextMessageBox(QMessageBox::No, [&] { window.RunCommand(input::TCommand::Delete); });
+    EXPECT_EQ(asked, u"確認|"_qs + Pics() + u"b.bmp を削除しても良いですか？"_qs);
+    EXPECT_TRUE(QFile::exists(Pics() + u"b.bmp"_qs));
+    EXPECT_EQ(window.Manager().FileName(), u"b.bmp"_qs);
+
+    AnswerNextMessageBox(QMessageBox::Yes, [&] { window.RunCommand(input::TCommand::Delete); });
+    EXPECT_TRUE(WaitForPicture(window, u"c.bmp"_qs));
+    EXPECT_FALSE(QFile::exists(Pics() + u"b.bmp"_qs));
+
+    // Without the question: the last entry gives way to the one before it, the only one to
+    // an empty view.
+    window.Settings().ConfirmDelete = false;
+    window.RunCommand(input::TCommand::Delete);
+    EXPECT_TRUE(WaitForPicture(window, u"a.bmp"_qs));
+    window.RunCommand(input::TCommand::Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.SourceBitmap().isNull(); }, 5000));
+    EXPECT_TRUE(window.Manager().FileName().isEmpty());
+    EXPECT_TRUE(QDir(folder_.path()).entryList(QDir::Files).isEmpty());
+    // Nothing left: the command does nothing and asks nothing.
+    window.Settings().ConfirmDelete = true;
+    EXPECT_TRUE(AnswerNextMessageBox(QMessageBox::Yes, [&] {
+                    window.RunCommand(input::TCommand::Delete);
+                }).isEmpty());
+    qunsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
