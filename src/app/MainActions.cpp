@@ -7,6 +7,7 @@
 #include <QToolBar>
 
 #include "app/ToolbarIcons.h"
+#include "shell/ToolbarLayout.h"
 
 namespace quvel::app {
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr char kCaptionProperty[] = "quvelCaption";
 constexpr char kCategoryProperty[] = "quvelCategory";
+constexpr char kHintProperty[] = "quvelHint";
 
 QAction* Make(QObject* owner, QList<QAction*>& list, const char* name, const char* category,
               const char* caption, const char* hint = nullptr, int picture = -1) {
@@ -21,6 +23,7 @@ QAction* Make(QObject* owner, QList<QAction*>& list, const char* name, const cha
     a->setObjectName(QString::fromLatin1(name));
     a->setProperty(kCaptionProperty, QString::fromUtf8(caption));
     a->setProperty(kCategoryProperty, QString::fromUtf8(category));
+    a->setProperty(kHintProperty, hint != nullptr ? QString::fromUtf8(hint) : QString());
     if (hint != nullptr) {
         a->setToolTip(QString::fromUtf8(hint));
         a->setStatusTip(QString::fromUtf8(hint));
@@ -36,6 +39,12 @@ QAction* Make(QObject* owner, QList<QAction*>& list, const char* name, const cha
 
 QString TMainActions::Caption(const QAction* action) {
     return action->property(kCaptionProperty).toString();
+}
+
+std::optional<QString> TMainActions::Hint(const QAction* action) {
+    const QVariant hint = action->property(kHintProperty);
+    if (!hint.isValid()) return std::nullopt;
+    return hint.toString();
 }
 
 TMainActions::TMainActions(QObject* owner) {
@@ -135,15 +144,28 @@ void TMainActions::BuildMenus(QMenuBar* menuBar) const {
 }
 
 void TMainActions::BuildToolBar(QToolBar* toolBar) const {
-    toolBar->addAction(actOpen);
-    toolBar->addSeparator();
-    toolBar->addAction(actPrevImage);
-    toolBar->addAction(actNextImage);
-    toolBar->addSeparator();
-    toolBar->addAction(actFullScreen);
-    toolBar->addSeparator();
-    toolBar->addAction(actZoomOut);
-    toolBar->addAction(actZoomIn);
+    FillToolBar(toolBar, shell::DesignedToolBarItems());
+}
+
+void TMainActions::FillToolBar(QToolBar* toolBar, const QStringList& items) const {
+    // Separators made here belong to the toolbar; they go with the old items.
+    const QList<QAction*> old = toolBar->actions();
+    toolBar->clear();
+    for (QAction* action : old) {
+        if (action->isSeparator() && action->parent() == toolBar) delete action;
+    }
+    for (const QString& item : items) {
+        if (item == QLatin1String(shell::kSeparatorItem)) {
+            toolBar->addSeparator();
+            continue;
+        }
+        for (QAction* action : List) {
+            if (action->objectName() == item) {
+                toolBar->addAction(action);
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace quvel::app

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -56,8 +59,14 @@ struct TMainActions {
     void BuildMenus(QMenuBar* menuBar) const;
     // The picture toolbar: open | previous next | full screen | zoom out, zoom in.
     void BuildToolBar(QToolBar* toolBar) const;
+    // Replaces the toolbar's items by these action object names, "-" for a separator; names of
+    // no action in the list are passed over.
+    void FillToolBar(QToolBar* toolBar, const QStringList& items) const;
     // The caption of an action as created, without a shortcut text.
     static QString Caption(const QAction* action);
+    // The hint a toolbar button shows as its tooltip, empty when the action has none; nothing
+    // for actions not made by this list.
+    static std::optional<QString> Hint(const QAction* action);
 };
 
 }  // namespace quvel::app

@@ -26,6 +26,8 @@
 
 #include "app/CommandLine.h"
 #include "app/MainActions.h"
+#include "app/ToolbarLayoutApply.h"
+#include "app/TooltipPause.h"
 #include "app/ViewWidget.h"
 #include "codecs/GifImage.h"
 #include "imaging/BitmapImage.h"
@@ -37,6 +39,7 @@
 #include "settings/SettingsLocation.h"
 #include "shell/AboutDialog.h"
 #include "shell/FolderHistory.h"
+#include "shell/ToolbarLayout.h"
 #include "view/FullScreenRules.h"
 #include "view/TitleFormat.h"
 
@@ -71,6 +74,7 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::FormCreate() {
+    new TTooltipPause(this);
     const QString executableFolder = imaging::SplitPath(ExecutablePath_).folder;
     Option = std::make_unique<settings::TOption>(settings::SettingsFilePath(executableFolder));
     ApplyPlacement(Option->LoadWindowPlacement(CurrentPlacement()));
@@ -101,6 +105,8 @@ void TfrmMain::FormCreate() {
     ApplyBackColor();
     FolderHistory = std::make_unique<shell::TFolderHistory>(*Option);
     TBMenuFavAction->setVisible(FolderHistory->MenuVisible());
+    ToolbarLayoutPath_ = settings::ToolbarLayoutFilePath(executableFolder);
+    ApplyToolbarLayout(DockBars(), shell::LoadToolbarLayout(ToolbarLayoutPath_), *Acts);
     FolderHistory->LoadHistory();
     RebuildHistoryMenu();
 
@@ -147,6 +153,7 @@ void TfrmMain::CreateDock() {
     rows->setSpacing(0);
 
     MenuBarHost = new QToolBar(QStringLiteral("メニュー"), MenuDock);
+    MenuBarHost->setObjectName(QLatin1String(shell::kMenuBarName));
     MainMenu = new QMenuBar(MenuBarHost);
     MainMenu->setNativeMenuBar(false);
     Acts->BuildMenus(MainMenu);
@@ -156,11 +163,13 @@ void TfrmMain::CreateDock() {
     auto* second = new QHBoxLayout;
     second->setSpacing(0);
     ToolBar = new QToolBar(QStringLiteral("ツールバー"), MenuDock);
+    ToolBar->setObjectName(QLatin1String(shell::kToolBarName));
     ToolBar->setIconSize(QSize(16, 16));
     Acts->BuildToolBar(ToolBar);
     second->addWidget(ToolBar);
 
     PositionBarHost = new QToolBar(QStringLiteral("ポジション・履歴バー"), MenuDock);
+    PositionBarHost->setObjectName(QLatin1String(shell::kPositionBarName));
     PosBar = new QSlider(Qt::Horizontal, PositionBarHost);
     PosBar->setObjectName(QStringLiteral("PosBar"));
     PosBar->setFixedSize(121, 19);
@@ -290,6 +299,12 @@ void TfrmMain::FormDestroy() {
     }
     Scaled = {};
     StopAnimation();
+    try {
+        shell::SaveToolbarLayout(ToolbarLayoutPath_, CaptureToolbarLayout(DockBars()));
+    } catch (const std::exception& error) {
+        // Only "Quvel.ini" has an error box; the old layout file stays as it was.
+        qWarning("Toolbar layout not saved: %s", error.what());
+    }
     if (FolderHistory) FolderHistory->SaveHistory();
     try {
         Option->Save();
@@ -300,6 +315,10 @@ void TfrmMain::FormDestroy() {
     }
     FolderHistory.reset();
     Option.reset();
+}
+
+TDockBars TfrmMain::DockBars() const {
+    return {MenuBarHost, ToolBar, PositionBarHost};
 }
 
 settings::WindowPlacement TfrmMain::CurrentPlacement() const {
@@ -731,14 +750,15 @@ void TfrmMain::ShowBarsPopup(QPoint globalPos) {
     QMenu popup(this);
     popup.addAction(Acts->actCustomizeToolBar);
     popup.addSeparator();
-    popup.addAction(QStringLiteral("メニューの表示(&E)"), this, [this] {
-        MenuBarHost->show();
+    const auto showBar = [this](QToolBar* bar) {
+        bar->show();
         MenuDock->show();
-    });
-    popup.addAction(QStringLiteral("ツールバーの表示(&T)"), this, [this] {
-        ToolBar->show();
-        MenuDock->show();
-    });
+        FormResize();  // the dock takes the bar's height from the picture's area
+    };
+    popup.addAction(QStringLiteral("メニューの表示(&E)"), this,
+                    [this, showBar] { showBar(MenuBarHost); });
+    popup.addAction(QStringLiteral("ツールバーの表示(&T)"), this,
+                    [this, showBar] { showBar(ToolBar); });
     UpdateActions();
     popup.exec(globalPos);
 }

@@ -32,6 +32,7 @@ class TFolderHistory;
 namespace quvel::app {
 
 struct TMainActions;
+struct TDockBars;
 class TViewWidget;
 
 // The viewer's one main window.
@@ -95,6 +96,7 @@ private:
     void FormShow();
     void FormDestroy();
     void CreateDock();
+    TDockBars DockBars() const;
     void ConnectActions();
     settings::WindowPlacement CurrentPlacement() const;
     void ApplyPlacement(const settings::WindowPlacement& placement);
@@ -138,6 +140,7 @@ private:
 
     QString ExecutablePath_;
     QStringList Arguments_;
+    QString ToolbarLayoutPath_;
     std::unique_ptr<settings::TOption> Option;
     std::unique_ptr<imaging::TImageManager> ImageManager;
     std::unique_ptr<shell::TFolderHistory> FolderHistory;

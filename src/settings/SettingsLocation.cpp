@@ -31,4 +31,8 @@ QString SettingsFilePath(const QString& executableFolder) {
     return SettingsFolder(executableFolder) + u"Quvel.ini"_qs;
 }
 
+QString ToolbarLayoutFilePath(const QString& executableFolder) {
+    return SettingsFolder(executableFolder) + u"Toolbar.ini"_qs;
+}
+
 }  // namespace quvel::settings

@@ -12,4 +12,7 @@ QString SettingsFolder(const QString& executableFolder);
 // Full path of the settings file inside SettingsFolder().
 QString SettingsFilePath(const QString& executableFolder);
 
+// Full path of the toolbar layout file "Toolbar.ini" inside SettingsFolder().
+QString ToolbarLayoutFilePath(const QString& executableFolder);
+
 }  // namespace quvel::settings
