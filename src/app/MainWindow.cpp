@@ -472,7 +472,7 @@ void TfrmMain::RescaleImage() {
     Scaled.source = Source;
     Scaled.size = r.size;
     Scaled.mode = Option->ShrinkMode == 3 ? view::StretchMode::Speed : view::StretchMode::Quality;
-    Scaled.part = QImage();
+    // The old part stays as the buffer the next scaling writes into; no rectangle marks it stale.
     Scaled.partRect = QRect();
 }
 
@@ -518,7 +518,8 @@ void TfrmMain::EnsureScaledPart() {
     constexpr int kMargin = 256;
     const QRect part =
         wanted.adjusted(-kMargin, -kMargin, kMargin, kMargin) & QRect(QPoint(0, 0), Scaled.size);
-    Scaled.part = view::ScalePart(Scaled.source, Scaled.size, part, Scaled.mode);
+    Scaled.part =
+        view::ScalePart(Scaled.source, Scaled.size, part, Scaled.mode, std::move(Scaled.part));
     Scaled.partRect = Scaled.part.isNull() ? QRect() : part;
 }
 

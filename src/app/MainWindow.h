@@ -169,7 +169,7 @@ private:
         QSize size;
         view::StretchMode mode = view::StretchMode::Quality;
         QImage part;
-        QRect partRect;
+        QRect partRect;  // where `part` lies in the scaled picture; empty when it is stale
     } Scaled;
     imaging::TGifPtr Animation;
     // Declared after Animation so it stops before the GIF it plays is freed.

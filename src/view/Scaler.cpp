@@ -123,20 +123,25 @@ std::vector<int> NearestIndices(int n, int m, int from, int count) {
     return index;
 }
 
-QImage ScaleNearest(const QImage& source, QSize scaled, QRect visible) {
-    QImage out(visible.size(), source.format());
-    if (out.isNull()) return out;
+// A buffer for the result: the given one when it fits, which spares a new allocation and the
+// page faults of touching it.
+QImage Target(QImage reuse, QSize size, QImage::Format format) {
+    if (reuse.size() == size && reuse.format() == format) return reuse;
+    return QImage(size, format);
+}
+
+void ScaleNearest(const QImage& source, QSize scaled, QRect visible, QImage& out) {
     const std::vector<int> xs =
         NearestIndices(source.width(), scaled.width(), visible.x(), visible.width());
     const std::vector<int> ys =
         NearestIndices(source.height(), scaled.height(), visible.y(), visible.height());
+    // Memory-bound: a second thread would only compete for the bus.
     for (int y = 0; y < visible.height(); ++y) {
         const auto* src = reinterpret_cast<const std::uint32_t*>(source.constScanLine(ys[y]));
         auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
         for (int x = 0; x < visible.width(); ++x)
             dst[x] = src[xs[x]];
     }
-    return out;
 }
 
 // One output row of the vertical pass: out[c] = sum of weight[k] * rows[k][c], with 7
@@ -218,9 +223,7 @@ std::uint32_t HorizontalSse2(const std::int16_t* px, const std::int16_t* weights
 }
 #endif
 
-QImage ScaleFiltered(const QImage& source, QSize scaled, QRect visible, bool portable) {
-    QImage out(visible.size(), source.format());
-    if (out.isNull()) return out;
+void ScaleFiltered(const QImage& source, QSize scaled, QRect visible, bool portable, QImage& out) {
     const Taps tx = MakeTaps(source.width(), scaled.width(), visible.x(), visible.width());
     const Taps ty = MakeTaps(source.height(), scaled.height(), visible.y(), visible.height());
     const int x0 = tx.minSource;
@@ -275,25 +278,31 @@ QImage ScaleFiltered(const QImage& source, QSize scaled, QRect visible, bool por
         }
     };
     RunInBands(visible.height(), std::int64_t{span} * visible.height(), scaleRows);
-    return out;
 }
 
-QImage Scale(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode,
-             bool portable) {
+QImage Scale(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode, bool portable,
+             QImage reuse) {
     visible &= QRect(QPoint(0, 0), scaledSize);
     if (source.isNull() || visible.isEmpty() || source.depth() != 32) return {};
-    return mode == StretchMode::Speed ? ScaleNearest(source, scaledSize, visible)
-                                      : ScaleFiltered(source, scaledSize, visible, portable);
+    QImage out = Target(std::move(reuse), visible.size(), source.format());
+    if (out.isNull()) return out;
+    if (mode == StretchMode::Speed) {
+        ScaleNearest(source, scaledSize, visible, out);
+    } else {
+        ScaleFiltered(source, scaledSize, visible, portable, out);
+    }
+    return out;
 }
 
 }  // namespace
 
-QImage ScalePart(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode) {
-    return Scale(source, scaledSize, visible, mode, false);
+QImage ScalePart(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode,
+                 QImage reuse) {
+    return Scale(source, scaledSize, visible, mode, false, std::move(reuse));
 }
 
 QImage ScalePartPortable(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode) {
-    return Scale(source, scaledSize, visible, mode, true);
+    return Scale(source, scaledSize, visible, mode, true, QImage());
 }
 
 }  // namespace quvel::view

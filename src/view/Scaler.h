@@ -17,7 +17,10 @@ enum class StretchMode {
 // with the zoom level. The source must be a 32-bit format (RGB32, ARGB32 or, for pictures with
 // alpha, ARGB32_Premultiplied, which keeps averaging correct); the result has the same format.
 // `visible` is clipped to the scaled picture; an empty result means nothing to show.
-QImage ScalePart(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode);
+// The result is written into `reuse` when that has its size and format (a previous result the
+// caller no longer needs), so paging through same-sized photos allocates nothing.
+QImage ScalePart(const QImage& source, QSize scaledSize, QRect visible, StretchMode mode,
+                 QImage reuse = QImage());
 
 // The same result, bit for bit, without the processor's vector instructions (what other
 // processors run; tests compare the two).

@@ -92,6 +92,26 @@ TEST(Scaler, PremultipliedColourNeverExceedsItsAlpha) {
     }
 }
 
+TEST(Scaler, AReusedBufferGivesTheSameResult) {
+    const QImage first = Noise(120, 80, QImage::Format_RGB32, 7);
+    const QImage second = Noise(120, 80, QImage::Format_RGB32, 8);
+    for (StretchMode mode : {StretchMode::Quality, StretchMode::Speed}) {
+        QImage buffer = ScalePart(first, {60, 40}, {0, 0, 60, 40}, mode);
+        const uchar* pixels = buffer.constBits();
+        const QImage fresh = ScalePart(second, {60, 40}, {0, 0, 60, 40}, mode);
+        const QImage reused = ScalePart(second, {60, 40}, {0, 0, 60, 40}, mode, std::move(buffer));
+        EXPECT_EQ(reused, fresh);
+        EXPECT_EQ(reused.constBits(), pixels);
+        // A buffer someone else still holds is copied, never written behind their back.
+        const QImage held = reused;
+        const QImage again = ScalePart(first, {60, 40}, {0, 0, 60, 40}, mode, reused);
+        EXPECT_EQ(held, fresh);
+        EXPECT_NE(again, fresh);
+        // A buffer of another size is not used.
+        EXPECT_EQ(ScalePart(second, {30, 20}, {0, 0, 30, 20}, mode, again).size(), QSize(30, 20));
+    }
+}
+
 TEST(Scaler, SameSizeIsAnExactCopyInBothModes) {
     const QImage source = Noise(33, 17, QImage::Format_RGB32, 2);
     for (StretchMode mode : {StretchMode::Quality, StretchMode::Speed}) {
