@@ -576,6 +576,15 @@ bool TImageLoader::RunPass() {
         }
     }
     if (stop_.load()) return true;
+    if (entry.buffer && options_.startThread && options_.settleDelay.count() > 0) {
+        // The window is painting the picture now. Another page turn ends the wait and starts
+        // the next pass, which skips prefetching for a position already left.
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, options_.settleDelay,
+                           [&] { return stop_.load() || index_.load() != c; })) {
+            return true;
+        }
+    }
 
     TFreed freed;
     try {

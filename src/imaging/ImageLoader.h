@@ -34,6 +34,9 @@ struct TLoaderOptions {
     // How often at most the folder watch is polled, and the sleep of an idle pass.
     std::chrono::milliseconds watchInterval{5000};
     std::chrono::milliseconds idleSleep{200};
+    // After a page turn to a picture already decoded, the loader's thread waits this long
+    // before prefetching, so the window paints the new picture without a decoder beside it.
+    std::chrono::milliseconds settleDelay{40};
 };
 
 // Observation points for tests. Both are called on the thread that runs the pass; evicted is
