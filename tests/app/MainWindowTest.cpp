@@ -220,6 +220,38 @@ TEST_F(WindowWithPicturesTest, ADropOpensItsFirstItemAndAFolderAtItsFirstPicture
     EXPECT_EQ(window.Manager().FileName(), u"y.bmp"_qs);
 }
 
+TEST_F(WindowWithPicturesTest, PagingThroughBrokenFilesShowsNothingForThemAndGoesOn) {
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(folder_.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("b1-empty.png", {});
+    // A BMP header promising 65535 x 65535 pixels at 24 bits, and nothing after it.
+    write("b2-huge.bmp", QByteArray::fromHex("424d360000000000000036000000280000"
+                                             "00ffff0000ffff0000010018000000000000"));
+    write("b3-text.ico", "hello");
+    write("b4-cut.gif", "GIF89a\x10\x00\x10\x00\x80\x00\x00");
+    write("b5-cut.png", "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR");
+    TfrmMain window(exe_, {exe_, Pics() + u"b.bmp"_qs});
+    window.Settings().LoopList = false;
+    ASSERT_TRUE(WaitForPicture(window, u"b.bmp"_qs));
+    for (const char* name :
+         {"b1-empty.png", "b2-huge.bmp", "b3-text.ico", "b4-cut.gif", "b5-cut.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(window.RunCommand(input::TCommand::NextImage));
+        EXPECT_EQ(window.Manager().FileName(), QString::fromLatin1(name));
+        // Each arrives as an empty picture: the title falls back to the program's name.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return window.windowTitle() == u"Quvel Viza"_qs; }, 5000));
+        EXPECT_TRUE(window.SourceBitmap().isNull());
+    }
+    window.RunCommand(input::TCommand::NextImage);
+    EXPECT_TRUE(WaitForPicture(window, u"c.bmp"_qs));
+    window.RunCommand(input::TCommand::PrevImage);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == u"Quvel Viza"_qs; }, 5000));
+}
+
 // Answers the next message box with `button` and returns what it asked, as "caption|text".
 QString AnswerNextMessageBox(QMessageBox::StandardButton button, const std::function<void()>& run) {
     QString asked;
