@@ -135,13 +135,18 @@ void ScaleNearest(const QImage& source, QSize scaled, QRect visible, QImage& out
         NearestIndices(source.width(), scaled.width(), visible.x(), visible.width());
     const std::vector<int> ys =
         NearestIndices(source.height(), scaled.height(), visible.y(), visible.height());
-    // Memory-bound: a second thread would only compete for the bus.
-    for (int y = 0; y < visible.height(); ++y) {
-        const auto* src = reinterpret_cast<const std::uint32_t*>(source.constScanLine(ys[y]));
-        auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < visible.width(); ++x)
-            dst[x] = src[xs[x]];
-    }
+    std::uint8_t* const outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+    const auto scaleRows = [&](int yBegin, int yEnd) {
+        for (int y = yBegin; y < yEnd; ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(source.constScanLine(ys[y]));
+            auto* dst = reinterpret_cast<std::uint32_t*>(outBits + outStride * y);
+            for (int x = 0; x < visible.width(); ++x)
+                dst[x] = src[xs[x]];
+        }
+    };
+    // Memory-bound on a cold source: a second core brings its own share of the bandwidth.
+    RunInBands(visible.height(), std::int64_t{visible.width()} * visible.height(), scaleRows);
 }
 
 // One output row of the vertical pass: out[c] = sum of weight[k] * rows[k][c], with 7
