@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "app/CommandLine.h"
+#include "app/DisplayTarget.h"
 #include "app/MainActions.h"
 #include "app/ToolbarLayoutApply.h"
 #include "app/TooltipPause.h"
@@ -91,6 +92,8 @@ void TfrmMain::FormCreate() {
         loaderOptions.decode.screen = screen->size() * screen->devicePixelRatio();
         loaderOptions.decode.displayDepth = screen->depth();
     }
+    DisplayTarget = std::make_shared<TDisplayTarget>();
+    loaderOptions.prepareDisplay = TDisplayTarget::PrepareFunction(DisplayTarget);
     ImageManager = std::make_unique<imaging::TImageManager>(loaderOptions);
     ImageManager->OnImageLoaded = [this](imaging::TImageManager&,
                                          std::shared_ptr<imaging::TBufImage> image) {
@@ -391,6 +394,7 @@ void TfrmMain::HandleImageLoaded(std::shared_ptr<imaging::TBufImage> image) {
     StatusNotice.clear();
     if (!image || image->IsEmpty()) {
         Source = QImage();
+        SourceCopy = nullptr;
         Scaled = {};
         UpdateTitle();
         UpdatePositionBar();
@@ -404,6 +408,7 @@ void TfrmMain::HandleImageLoaded(std::shared_ptr<imaging::TBufImage> image) {
     Scroll = {};
     // The loader thread has put it in the scaler's format already; this only guards.
     Source = imaging::ForDisplay(image->Bitmap);
+    SourceCopy = image->DisplayCopy;
     const int mode = Option->ShrinkMode;
     if (mode == 3 || mode == 4) {
         RefreshView();
@@ -418,6 +423,7 @@ void TfrmMain::HandleImageLoaded(std::shared_ptr<imaging::TBufImage> image) {
         ViewWidget->repaint();
         Option->ShrinkMode = 2;
     }
+    PublishDisplayTarget();
     UpdatePositionBar();
 }
 
@@ -426,6 +432,7 @@ void TfrmMain::HandleGifLoaded(imaging::TGifPtr gif) {
     LoadingName.clear();
     StatusNotice.clear();
     Source = QImage();
+    SourceCopy = nullptr;
     Scaled = {};
     Animation = std::move(gif);
     ComputeViewRect();
@@ -458,6 +465,21 @@ void TfrmMain::UpdatePositionBar() {
 void TfrmMain::ComputeViewRect() {
     const int dock = MenuDock->isVisible() ? MenuDock->height() : 0;
     Rect = view::ComputeViewRect(ViewWidget->size(), dock, FullScreenOn);
+    PublishDisplayTarget();
+}
+
+void TfrmMain::PublishDisplayTarget() {
+    if (!DisplayTarget) return;
+    const bool nextIsFitted =
+        Option->ResetZoom || (Acts->actShowWindowSize->isChecked() && !Zoom.Zoomed);
+    if (!nextIsFitted) {
+        DisplayTarget->Clear();
+        return;
+    }
+    // Two stages end in quality, so that is the copy worth having.
+    DisplayTarget->Set(
+        {Rect, Option->EnlargePicture,
+         Option->ShrinkMode == 3 ? view::StretchMode::Speed : view::StretchMode::Quality});
 }
 
 void TfrmMain::RescaleImage() {
@@ -470,6 +492,7 @@ void TfrmMain::RescaleImage() {
     Zoom.ZoomPercent = r.ZoomPercent;
     Scaled.exists = true;
     Scaled.source = Source;
+    Scaled.copy = SourceCopy;
     Scaled.size = r.size;
     Scaled.mode = Option->ShrinkMode == 3 ? view::StretchMode::Speed : view::StretchMode::Quality;
     // The old part stays as the buffer the next scaling writes into; no rectangle marks it stale.
@@ -514,12 +537,20 @@ QRect TfrmMain::VisiblePart() const {
 void TfrmMain::EnsureScaledPart() {
     const QRect wanted = VisiblePart();
     if (wanted.isEmpty() || Scaled.partRect.contains(wanted)) return;
+    const QRect whole(QPoint(0, 0), Scaled.size);
+    if (Scaled.copy && Scaled.copy->scaledSize == Scaled.size &&
+        Scaled.copy->mode == TDisplayTarget::ModeTag(Scaled.mode)) {
+        // The loader thread scaled this picture for the view already.
+        Scaled.part = Scaled.copy->image;
+        Scaled.partRect = whole;
+        return;
+    }
     // A margin around what is shown lets short drags pan without scaling again.
     constexpr int kMargin = 256;
-    const QRect part =
-        wanted.adjusted(-kMargin, -kMargin, kMargin, kMargin) & QRect(QPoint(0, 0), Scaled.size);
-    Scaled.part =
-        view::ScalePart(Scaled.source, Scaled.size, part, Scaled.mode, std::move(Scaled.part));
+    const QRect part = wanted.adjusted(-kMargin, -kMargin, kMargin, kMargin) & whole;
+    // A part shared with the loader's copy is no buffer to write into.
+    QImage reuse = Scaled.part.isDetached() ? std::move(Scaled.part) : QImage();
+    Scaled.part = view::ScalePart(Scaled.source, Scaled.size, part, Scaled.mode, std::move(reuse));
     Scaled.partRect = Scaled.part.isNull() ? QRect() : part;
 }
 

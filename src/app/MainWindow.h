@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "imaging/BufImage.h"
 #include "imaging/GifHook.h"
 #include "input/KeyBindings.h"
 #include "input/MouseDispatch.h"
@@ -33,6 +34,7 @@ namespace quvel::app {
 
 struct TMainActions;
 struct TDockBars;
+class TDisplayTarget;
 class TViewWidget;
 
 // The viewer's one main window.
@@ -61,6 +63,8 @@ public:
 
     // What the view shows; for tests and the paint pass.
     const QImage& SourceBitmap() const { return Source; }
+    // The loader's fitted copy of the picture shown, if it made one.
+    const imaging::TDisplayCopy* SourceDisplayCopy() const { return SourceCopy.get(); }
     bool HasAnimation() const { return Animation != nullptr; }
     const view::TGifPlayer& Player() const { return GifPlayer; }
     QSize ScaledSize() const { return Scaled.exists ? Scaled.size : QSize(); }
@@ -104,6 +108,8 @@ private:
     void HandleImageLoaded(std::shared_ptr<imaging::TBufImage> image);
     void HandleGifLoaded(imaging::TGifPtr gif);
     void ComputeViewRect();
+    // Tells the loader thread the view that new pictures will be fitted to, if they will be.
+    void PublishDisplayTarget();
     void RescaleImage();
     void RefreshView();
     void UpdateTitle();
@@ -142,6 +148,8 @@ private:
     QStringList Arguments_;
     QString ToolbarLayoutPath_;
     std::unique_ptr<settings::TOption> Option;
+    // Shared with the loader thread, which fits new pictures to it ahead of time.
+    std::shared_ptr<TDisplayTarget> DisplayTarget;
     std::unique_ptr<imaging::TImageManager> ImageManager;
     std::unique_ptr<shell::TFolderHistory> FolderHistory;
     std::unique_ptr<TMainActions> Acts;
@@ -162,12 +170,15 @@ private:
 
     // The still picture shown now, in a 32-bit format the scaler takes; null when none.
     QImage Source;
+    // The loader's copy of Source fitted to the view; null when it made none.
+    std::shared_ptr<const imaging::TDisplayCopy> SourceCopy;
     // The current picture scaled for display: its full size, and only the part being shown.
     struct TScaled {
         bool exists = false;
         QImage source;  // kept so a notice can still show the old picture while loading
         QSize size;
         view::StretchMode mode = view::StretchMode::Quality;
+        std::shared_ptr<const imaging::TDisplayCopy> copy;  // the loader's fitted copy of source
         QImage part;
         QRect partRect;  // where `part` lies in the scaled picture; empty when it is stale
     } Scaled;

@@ -317,7 +317,8 @@ TDecodeResult DecodeFile(const QString& path, const TDecodeOptions& options) {
     return result;
 }
 
-void LoadImage(TBufImage& buffer, const QString& path, const TDecodeOptions& options) {
+void LoadImage(TBufImage& buffer, const QString& path, const TDecodeOptions& options,
+               const TPrepareDisplay& prepare) {
     TDecodeResult result;
     try {
         result = DecodeFile(path, options);
@@ -329,6 +330,14 @@ void LoadImage(TBufImage& buffer, const QString& path, const TDecodeOptions& opt
     if (result.status == TDecodeStatus::Picture) {
         buffer.Bitmap = ForDisplay(std::move(result.image));
         buffer.SourceFormat = result.sourceFormat;
+        if (prepare && !buffer.IsEmpty()) {
+            try {
+                buffer.DisplayCopy = prepare(buffer.Bitmap);
+            } catch (...) {
+                // Only a shortcut: without it the window scales the picture itself.
+                buffer.DisplayCopy = nullptr;
+            }
+        }
     }
     if (result.status == TDecodeStatus::Animated) buffer.Animated.store(true);
     buffer.Loaded.store(true);

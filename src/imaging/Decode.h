@@ -9,11 +9,11 @@
 #include <string>
 
 #include "codecs/Bitmap.h"
+#include "imaging/BufImage.h"
 #include "imaging/GifHook.h"
 
 namespace quvel::imaging {
 
-class TBufImage;
 class TPixelPool;
 
 struct TDecodeOptions {
@@ -66,10 +66,11 @@ TDecodeResult FromBitmap(codecs::TBitmap&& bitmap, const TDecodeOptions& options
 // Reads the file and runs the decoder its extension selects; never throws.
 TDecodeResult DecodeFile(const QString& path, const TDecodeOptions& options);
 
-// The loader's decode: fills the buffer from DecodeFile and sets Loaded (Animated for an
-// animated GIF). Failures leave an empty loaded buffer. A name no decoder takes leaves the
-// buffer unloaded. Never throws.
-void LoadImage(TBufImage& buffer, const QString& path, const TDecodeOptions& options);
+// The loader's decode: fills the buffer from DecodeFile, makes its display copy with prepare
+// (when given), and sets Loaded (Animated for an animated GIF). Failures leave an empty loaded
+// buffer. A name no decoder takes leaves the buffer unloaded. Never throws.
+void LoadImage(TBufImage& buffer, const QString& path, const TDecodeOptions& options,
+               const TPrepareDisplay& prepare = {});
 
 // A new GIF image read from the file, or null when it cannot be opened or read. The caller
 // owns it. Either thread may call this; every call reads its own object.

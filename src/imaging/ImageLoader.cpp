@@ -484,7 +484,7 @@ void TImageLoader::Decode(TBufImage& buffer, const QString& path, int index) {
     if (hooks_.decode) {
         hooks_.decode(buffer, path, index);
     } else {
-        LoadImage(buffer, path, options_.decode);
+        LoadImage(buffer, path, options_.decode, options_.prepareDisplay);
     }
 }
 

@@ -37,6 +37,8 @@ struct TLoaderOptions {
     // After a page turn to a picture already decoded, the loader's thread waits this long
     // before prefetching, so the window paints the new picture without a decoder beside it.
     std::chrono::milliseconds settleDelay{40};
+    // Makes each decoded picture's display copy on the loader thread (see TBufImage).
+    TPrepareDisplay prepareDisplay;
 };
 
 // Observation points for tests. Both are called on the thread that runs the pass; evicted is

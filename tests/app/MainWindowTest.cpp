@@ -19,9 +19,11 @@
 #include "../IniFixture.h"
 #include "app/MainActions.h"
 #include "app/MainWindow.h"
+#include "app/ViewWidget.h"
 #include "imaging/ImageManager.h"
 #include "settings/IniFile.h"
 #include "shell/FolderHistory.h"
+#include "view/Scaler.h"
 
 namespace quvel::app {
 namespace {
@@ -250,6 +252,48 @@ TEST_F(WindowWithPicturesTest, PagingThroughBrokenFilesShowsNothingForThemAndGoe
     EXPECT_TRUE(WaitForPicture(window, u"c.bmp"_qs));
     window.RunCommand(input::TCommand::PrevImage);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == u"Quvel Viza"_qs; }, 5000));
+}
+
+TEST_F(MainWindowTest, ThePictureShownComesFromTheLoadersCopyOnlyWhenItFits) {
+    QTemporaryDir pics;
+    QImage noise(900, 600, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) & 255, (x * y) & 255, (x ^ y) & 255));
+    }
+    ASSERT_TRUE(noise.save(pics.filePath(u"n.png"_qs)));
+    TfrmMain window(exe_, {exe_});
+    window.resize(500, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The view is known before the picture is decoded, so the loader fits it ahead.
+    window.OpenPath(pics.filePath(u"n.png"_qs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.SourceBitmap().isNull(); }, 5000));
+    const imaging::TDisplayCopy* copy = window.SourceDisplayCopy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->scaledSize, window.ScaledSize());
+
+    // What the view shows equals scaling in the mode in force, copy or not.
+    const auto shows = [&](view::StretchMode mode) {
+        window.View()->repaint();
+        const QImage shot = window.View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QSize size = window.ScaledSize();
+        const QImage expected =
+            view::ScalePart(window.SourceBitmap(), size, QRect({0, 0}, size), mode);
+        const QPoint origin = view::CenterOrigin(window.ViewRect(), size.width(), size.height());
+        const QRect area = QRect(origin, size) & window.View()->rect();
+        return shot.copy(area) == expected.copy(area.translated(-origin));
+    };
+    EXPECT_TRUE(shows(view::StretchMode::Quality));
+    // A copy made in another mode is not used.
+    window.Settings().ShrinkMode = 3;
+    window.RunCommand(input::TCommand::ShowWinSize);
+    EXPECT_TRUE(shows(view::StretchMode::Speed));
+    EXPECT_FALSE(shows(view::StretchMode::Quality));
+    // Zoomed, the picture is scaled by the window.
+    window.RunCommand(input::TCommand::ZoomIn);
+    EXPECT_NE(window.ScaledSize(), copy->scaledSize);
+    EXPECT_TRUE(shows(view::StretchMode::Speed));
 }
 
 // Answers the next message box with `button` and returns what it asked, as "caption|text".
