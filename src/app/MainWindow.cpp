@@ -569,8 +569,7 @@ void TfrmMain::DrawImage(QPainter& painter) {
 void TfrmMain::FormPaint(QPainter& painter) {
     const bool showScaled = Scaled.exists && (!Source.isNull() || !LoadingName.isEmpty());
     if (showScaled) EnsureScaledPart();
-    // An opaque picture hides what is under it, so only the rest gets the background; that
-    // halves the pixels written per page.
+    // An opaque picture hides what is under it, so only the rest gets the background.
     QRegion backgroundArea(ViewWidget->rect());
     if (showScaled && !Scaled.part.isNull() && !Scaled.part.hasAlphaChannel()) {
         backgroundArea -= ImageTarget();

@@ -19,7 +19,7 @@ struct TDisplayCopy {
 };
 
 // Makes the display copy of a decoded picture on the loader thread; null when the window has
-// no use for one (a picture larger than the view, no view yet).
+// no use for one (no view yet, new pictures not fitted, a picture shown at its own size).
 using TPrepareDisplay = std::function<std::shared_ptr<const TDisplayCopy>(const QImage& picture)>;
 
 // One decoded list entry. The loader thread fills Bitmap, DisplayCopy and SourceFormat and then
