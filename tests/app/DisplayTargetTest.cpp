@@ -1,25 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
+#include "../ImageFixture.h"
 #include "app/DisplayTarget.h"
 
 namespace quvel::app {
 namespace {
 
-QImage Noise(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    std::mt19937 random(42);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = random() | 0xFF000000u;
-    }
-    return image;
-}
+using fixtures::Noise;
 
 TEST(DisplayTarget, CopiesAreTheFittedPictureInTheViewsMode) {
-    const QImage picture = Noise(900, 600);
+    const QImage picture = Noise(900, 600, 42);
     const view::TViewRect rect = view::ComputeViewRect({400, 300}, 20, false);
     for (view::StretchMode mode : {view::StretchMode::Quality, view::StretchMode::Speed}) {
         TDisplayTarget target;
@@ -39,25 +29,25 @@ TEST(DisplayTarget, CopiesAreTheFittedPictureInTheViewsMode) {
 TEST(DisplayTarget, NoCopyWithoutAViewOrForAPictureAtItsOwnSize) {
     const view::TViewRect rect = view::ComputeViewRect({400, 300}, 0, false);
     TDisplayTarget target;
-    EXPECT_EQ(target.Prepare(Noise(900, 600)), nullptr);
+    EXPECT_EQ(target.Prepare(Noise(900, 600, 42)), nullptr);
     target.Set({rect, false, view::StretchMode::Quality});
-    EXPECT_NE(target.Prepare(Noise(900, 600)), nullptr);
+    EXPECT_NE(target.Prepare(Noise(900, 600, 42)), nullptr);
     // Smaller than the view: shown at its own size unless enlarging is on.
-    EXPECT_EQ(target.Prepare(Noise(100, 80)), nullptr);
+    EXPECT_EQ(target.Prepare(Noise(100, 80, 42)), nullptr);
     target.Set({rect, true, view::StretchMode::Quality});
-    const auto enlarged = target.Prepare(Noise(100, 80));
+    const auto enlarged = target.Prepare(Noise(100, 80, 42));
     ASSERT_NE(enlarged, nullptr);
     EXPECT_GT(enlarged->scaledSize.width(), 100);
     EXPECT_EQ(target.Prepare(QImage()), nullptr);
     target.Clear();
-    EXPECT_EQ(target.Prepare(Noise(900, 600)), nullptr);
+    EXPECT_EQ(target.Prepare(Noise(900, 600, 42)), nullptr);
     // The loader's function keeps the target alive and asks it.
     auto shared = std::make_shared<TDisplayTarget>();
     const imaging::TPrepareDisplay prepare = TDisplayTarget::PrepareFunction(shared);
-    EXPECT_EQ(prepare(Noise(900, 600)), nullptr);
+    EXPECT_EQ(prepare(Noise(900, 600, 42)), nullptr);
     shared->Set({rect, false, view::StretchMode::Speed});
     shared.reset();
-    EXPECT_NE(prepare(Noise(900, 600)), nullptr);
+    EXPECT_NE(prepare(Noise(900, 600, 42)), nullptr);
 }
 
 }  // namespace

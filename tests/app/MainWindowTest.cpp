@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "../ImageFixture.h"
 #include "../IniFixture.h"
 #include "app/MainActions.h"
 #include "app/MainWindow.h"
@@ -256,11 +257,7 @@ TEST_F(WindowWithPicturesTest, PagingThroughBrokenFilesShowsNothingForThemAndGoe
 
 TEST_F(MainWindowTest, ThePictureShownComesFromTheLoadersCopyOnlyWhenItFits) {
     QTemporaryDir pics;
-    QImage noise(900, 600, QImage::Format_RGB32);
-    for (int y = 0; y < noise.height(); ++y) {
-        for (int x = 0; x < noise.width(); ++x)
-            noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) & 255, (x * y) & 255, (x ^ y) & 255));
-    }
+    const QImage noise = fixtures::Noise(900, 600, 9);
     ASSERT_TRUE(noise.save(pics.filePath(u"n.png"_qs)));
     TfrmMain window(exe_, {exe_});
     window.resize(500, 400);

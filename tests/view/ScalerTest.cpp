@@ -1,27 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
+#include "../ImageFixture.h"
 #include "view/Scaler.h"
 
 namespace quvel::view {
 namespace {
 
-QImage Noise(int w, int h, QImage::Format format, unsigned seed) {
-    QImage image(w, h, format);
-    std::mt19937 random(seed);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = random() | 0xFF000000u;
-            line[x] = c;
-        }
-    }
-    return image;
-}
+using fixtures::Noise;
 
 TEST(Scaler, AVisiblePartEqualsTheSameCropOfTheWholePicture) {
-    const QImage source = Noise(97, 61, QImage::Format_RGB32, 1);
+    const QImage source = Noise(97, 61, 1);
     struct Case {
         QSize scaled;
         QRect visible;
@@ -42,15 +30,7 @@ TEST(Scaler, AVisiblePartEqualsTheSameCropOfTheWholePicture) {
 TEST(Scaler, VectorAndPortableKernelsAgreeBitForBit) {
     // Odd widths leave a tail the vector loop does not cover; premultiplied pixels exercise the
     // cap of colour at alpha; the partial rectangles start the taps mid-picture.
-    QImage translucent = Noise(203, 67, QImage::Format_ARGB32, 4);
-    for (int y = 0; y < translucent.height(); ++y) {
-        for (int x = 0; x < translucent.width(); ++x) {
-            const QRgb c = translucent.pixel(x, y);
-            translucent.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (x * 7 + y) & 255));
-        }
-    }
-    const QImage sources[] = {Noise(203, 67, QImage::Format_RGB32, 5),
-                              translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
+    const QImage sources[] = {Noise(203, 67, 5), Noise(203, 67, 4, true)};
     struct Case {
         QSize scaled;
         QRect visible;
@@ -71,14 +51,7 @@ TEST(Scaler, VectorAndPortableKernelsAgreeBitForBit) {
 }
 
 TEST(Scaler, PremultipliedColourNeverExceedsItsAlpha) {
-    QImage source = Noise(64, 64, QImage::Format_ARGB32, 6);
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            const QRgb c = source.pixel(x, y);
-            source.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (x * 37 + y * 11) & 255));
-        }
-    }
-    source.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const QImage source = Noise(64, 64, 6, true);
     for (const QSize& size : {QSize(13, 9), QSize(640, 640), QSize(30, 200)}) {
         const QImage out = ScalePart(source, size, QRect({0, 0}, size), StretchMode::Quality);
         for (int y = 0; y < out.height(); ++y) {
@@ -93,8 +66,8 @@ TEST(Scaler, PremultipliedColourNeverExceedsItsAlpha) {
 }
 
 TEST(Scaler, AReusedBufferGivesTheSameResult) {
-    const QImage first = Noise(120, 80, QImage::Format_RGB32, 7);
-    const QImage second = Noise(120, 80, QImage::Format_RGB32, 8);
+    const QImage first = Noise(120, 80, 7);
+    const QImage second = Noise(120, 80, 8);
     for (StretchMode mode : {StretchMode::Quality, StretchMode::Speed}) {
         QImage buffer = ScalePart(first, {60, 40}, {0, 0, 60, 40}, mode);
         const uchar* pixels = buffer.constBits();
@@ -113,7 +86,7 @@ TEST(Scaler, AReusedBufferGivesTheSameResult) {
 }
 
 TEST(Scaler, SameSizeIsAnExactCopyInBothModes) {
-    const QImage source = Noise(33, 17, QImage::Format_RGB32, 2);
+    const QImage source = Noise(33, 17, 2);
     for (StretchMode mode : {StretchMode::Quality, StretchMode::Speed}) {
         EXPECT_EQ(ScalePart(source, source.size(), source.rect(), mode), source);
     }
@@ -168,7 +141,7 @@ TEST(Scaler, NearestPicksTheSourcePixelUnderEachCentre) {
 }
 
 TEST(Scaler, OutOfRangeAndEmptyRequestsGiveNothing) {
-    const QImage source = Noise(10, 10, QImage::Format_RGB32, 3);
+    const QImage source = Noise(10, 10, 3);
     EXPECT_TRUE(ScalePart(source, {0, 0}, {0, 0, 10, 10}, StretchMode::Quality).isNull());
     EXPECT_TRUE(ScalePart(source, {20, 20}, {30, 30, 5, 5}, StretchMode::Quality).isNull());
     EXPECT_EQ(ScalePart(source, {20, 20}, {15, 15, 10, 10}, StretchMode::Speed).size(),
