@@ -554,31 +554,25 @@ void TfrmMain::EnsureScaledPart() {
     Scaled.partRect = Scaled.part.isNull() ? QRect() : part;
 }
 
-QRect TfrmMain::ImageTarget() const {
-    const QPoint origin = view::CenterOrigin(Rect, Scaled.size.width(), Scaled.size.height());
-    return QRect(origin, VisiblePart().size());
-}
-
-void TfrmMain::DrawImage(QPainter& painter) {
-    if (Scaled.part.isNull()) return;
-    const QRect visible = VisiblePart();
-    painter.drawImage(ImageTarget().topLeft(), Scaled.part,
-                      visible.translated(-Scaled.partRect.topLeft()));
+void TfrmMain::DrawImage(QPainter& painter, QPoint origin, const QRect& visible) {
+    painter.drawImage(origin, Scaled.part, visible.translated(-Scaled.partRect.topLeft()));
 }
 
 void TfrmMain::FormPaint(QPainter& painter) {
     const bool showScaled = Scaled.exists && (!Source.isNull() || !LoadingName.isEmpty());
     if (showScaled) EnsureScaledPart();
+    const bool drawsPart = showScaled && !Scaled.part.isNull();
+    const QRect visible = drawsPart ? VisiblePart() : QRect();
+    const QPoint origin = view::CenterOrigin(Rect, Scaled.size.width(), Scaled.size.height());
     // An opaque picture hides what is under it, so only the rest gets the background.
     QRegion backgroundArea(ViewWidget->rect());
-    if (showScaled && !Scaled.part.isNull() && !Scaled.part.hasAlphaChannel()) {
-        backgroundArea -= ImageTarget();
-    }
+    if (drawsPart && !Scaled.part.hasAlphaChannel())
+        backgroundArea -= QRect(origin, visible.size());
     const QColor background = ColorFromOption(Option->BackColor);
     for (const QRect& area : backgroundArea)
         painter.fillRect(area, background);
     if (showScaled) {
-        DrawImage(painter);
+        if (drawsPart) DrawImage(painter, origin, visible);
     } else if (!GifPlayer.Image().isNull()) {
         painter.drawImage(GifPlayer.Rect().topLeft(), GifPlayer.Image());
     }

@@ -116,9 +116,8 @@ private:
     QString FormatTitle() const;
     QRect VisiblePart() const;
     void EnsureScaledPart();
-    // Where the shown part of the scaled picture lands in the view.
-    QRect ImageTarget() const;
-    void DrawImage(QPainter& painter);
+    // Draws the visible part of the scaled picture at the view's CenterOrigin.
+    void DrawImage(QPainter& painter, QPoint origin, const QRect& visible);
     void DrawLoadingText(QPainter& painter, const QString& path) const;
     void DrawStatusNotice(QPainter& painter, const QString& text) const;
     void UpdatePositionBar();
