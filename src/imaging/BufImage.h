@@ -23,10 +23,9 @@ struct TDisplayCopy {
 using TPrepareDisplay = std::function<std::shared_ptr<const TDisplayCopy>(const QImage& picture)>;
 
 // One decoded list entry. The loader thread fills Bitmap, DisplayCopy and SourceFormat and then
-// sets Loaded;
-// any thread that has seen Loaded set may read them (and only read them). Slots of the list
-// and the loaded event hold it through std::shared_ptr, so a report about a buffer that the
-// loader has freed meanwhile still finds a live object.
+// sets Loaded; any thread that has seen Loaded set may read them (and only read them). Slots of
+// the list and the loaded event hold it through std::shared_ptr, so a report about a buffer that
+// the loader has freed meanwhile still finds a live object.
 class TBufImage {
 public:
     // The picture ready to scale and paint (RGB32, or ARGB32_Premultiplied with alpha; see
