@@ -30,11 +30,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quvel Viza"));
     app::InstallJapaneseTranslations(application);
 
+    // Caught before the socket tells others a viewer runs: a signal that arrives while the
+    // window is being made is handled once the event loop starts, and closes it normally.
+    app::TerminationSignals termination;
     app::TInstanceServer server;
     server.Listen(socketFolder);
     app::TfrmMain window(executablePath, arguments);
     QObject::connect(&server, &app::TInstanceServer::received, &window, &app::TfrmMain::WMCopyData);
-    app::TerminationSignals termination;
     QObject::connect(&termination, &app::TerminationSignals::terminationRequested, &window,
                      &QWidget::close);
     window.show();

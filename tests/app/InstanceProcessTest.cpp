@@ -130,6 +130,14 @@ TEST_F(InstanceProcessTest, DefaultAllowsASecondViewerAndTermSavesSettings) {
     EXPECT_EQ(ini.Value(u"Window"_qs, u"Left"_qs), u"199"_qs);
 }
 
+TEST_F(InstanceProcessTest, TermAsSoonAsTheViewerListensStillClosesItNormally) {
+    // The socket appears before the window is made; a signal in between must not kill it.
+    QProcess* viewer = Start({});
+    ASSERT_TRUE(WaitForViewers(1));
+    Terminate(viewer);
+    EXPECT_TRUE(QFileInfo::exists(IniPath()));
+}
+
 TEST_F(InstanceProcessTest, LaterStartHandsOffToAnyViewerStillRunning) {
     QProcess* first = Start({});
     ASSERT_TRUE(WaitForViewers(1));
