@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -343,6 +344,53 @@ TEST_F(WindowWithPicturesTest, DeleteAsksFirstThenTrashesAndShowsTheNeighbour) {
                     window.RunCommand(input::TCommand::Delete);
                 }).isEmpty());
     qunsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(WindowWithPicturesTest, HistoryItemsOpenTheirFolderOrOfferToForgetAVanishedOne) {
+    QTemporaryDir other;
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    ASSERT_TRUE(picture.save(other.filePath(u"x.bmp"_qs)));
+    const QString otherPics = other.path() + u'/';
+    const QString gone = other.path() + u"/gone/"_qs;
+    WriteSettings(u"[General]\r\nFolderHistory="_qs + gone + u';' + otherPics + u";\r\n"_qs);
+    TfrmMain window(exe_, {exe_, Pics() + u"a.bmp"_qs});
+    ASSERT_TRUE(WaitForPicture(window, u"a.bmp"_qs));
+    ASSERT_EQ(window.History().Entries(), (QStringList{Pics(), gone, otherPics}));
+
+    // The entries, then a separator and the clear command at the bottom.
+    const auto menuTexts = [&] {
+        QStringList texts;
+        for (QAction* action : window.HistoryMenu()->actions())
+            texts << (action->isSeparator() ? u"-"_qs : action->text());
+        return texts;
+    };
+    EXPECT_EQ(menuTexts(), (QStringList{Pics(), gone, otherPics, u"-"_qs,
+                                        window.Actions().actClearHistory->text()}));
+    const auto click = [&](const QString& folder) {
+        for (QAction* action : window.HistoryMenu()->actions()) {
+            if (action->text() == folder) return action->trigger();
+        }
+        ADD_FAILURE() << "no history item " << folder.toStdString();
+    };
+
+    // A vanished folder moves up like any clicked entry; No keeps it, Yes forgets it, and the
+    // menu follows.
+    EXPECT_EQ(AnswerNextMessageBox(QMessageBox::No, [&] { click(gone); }),
+              u"確認|フォルダが存在しません\n\n履歴から削除しますか？"_qs);
+    EXPECT_EQ(window.History().Entries(), (QStringList{gone, Pics(), otherPics}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menuTexts().startsWith(gone); }, 5000));
+    AnswerNextMessageBox(QMessageBox::Yes, [&] { click(gone); });
+    EXPECT_EQ(window.History().Entries(), (QStringList{Pics(), otherPics}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menuTexts().contains(gone); }, 5000));
+    EXPECT_EQ(window.Manager().FileName(), u"a.bmp"_qs);
+
+    // A folder that exists opens at its first picture and moves to the top.
+    click(otherPics);
+    EXPECT_TRUE(WaitForPicture(window, u"x.bmp"_qs));
+    EXPECT_EQ(window.Manager().Folder(), otherPics);
+    EXPECT_EQ(window.History().Entries(), (QStringList{otherPics, Pics()}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menuTexts().startsWith(otherPics); }, 5000));
 }
 
 }  // namespace
