@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -19,6 +20,7 @@
 #include "app/MainActions.h"
 #include "app/MainWindow.h"
 #include "app/TooltipPause.h"
+#include "app/ViewWidget.h"
 #include "settings/IniFile.h"
 #include "shell/ToolbarLayout.h"
 
@@ -215,6 +217,32 @@ TEST_F(ToolbarLayoutWindowTest, ToolbarButtonsShowTheHintsForSixSeconds) {
         EXPECT_EQ(shown[0].widget, button);
         EXPECT_EQ(shown[0].ms, 6000);
     }
+}
+
+TEST_F(ToolbarLayoutWindowTest, TheViewsMenuKeyOffersTheBarsButTheRightButtonDoesNot) {
+    TfrmMain window(exe_, {exe_});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // What the view's context request pops up, closed again at once.
+    const auto popupFor = [&](QContextMenuEvent::Reason reason) {
+        QStringList offered;
+        QTimer::singleShot(0, &window, [&offered] {
+            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* item : popup->actions())
+                    offered << item->text();
+                popup->close();
+            }
+        });
+        QContextMenuEvent request(reason, QPoint(5, 5), window.View()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(window.View(), &request);
+        QCoreApplication::processEvents();
+        return offered;
+    };
+    const QStringList byKey = popupFor(QContextMenuEvent::Keyboard);
+    EXPECT_TRUE(byKey.contains(u"メニューの表示(&E)"_qs)) << byKey.join(u'|').toStdString();
+    EXPECT_TRUE(byKey.contains(u"ツールバーの表示(&T)"_qs)) << byKey.join(u'|').toStdString();
+    // The right button runs its own bindings instead.
+    EXPECT_TRUE(popupFor(QContextMenuEvent::Mouse).isEmpty());
 }
 
 TEST(TooltipPause, OtherWidgetsKeepTheirTextsAndTheSamePause) {
