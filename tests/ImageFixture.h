@@ -1,10 +1,18 @@
 #pragma once
 
-// Pictures of random pixels: scaled, they show any difference between two ways of scaling.
+// Generated pictures for tests. Noise: scaled, it shows any difference between two ways of
+// scaling. Solid: a plain picture to save into a test folder.
+#include <QColor>
 #include <QImage>
 #include <random>
 
 namespace quvel::fixtures {
+
+inline QImage Solid(int w, int h, const QColor& color) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
 
 // Opaque RGB32 noise, or with translucent on premultiplied ARGB32 noise of random alpha.
 inline QImage Noise(int w, int h, unsigned seed, bool translucent = false) {

@@ -83,9 +83,8 @@ protected:
         for (const auto& [name, color] :
              {std::pair{"a.bmp", Qt::red}, std::pair{"b.bmp", Qt::green},
               std::pair{"c.bmp", Qt::blue}}) {
-            QImage image(40 + folder_.path().size() % 7, 30, QImage::Format_RGB32);
-            image.fill(color);
-            ASSERT_TRUE(image.save(folder_.filePath(QString::fromLatin1(name))));
+            ASSERT_TRUE(fixtures::Solid(40 + folder_.path().size() % 7, 30, color)
+                            .save(folder_.filePath(QString::fromLatin1(name))));
         }
     }
     QString Pics() const { return folder_.path() + u'/'; }
@@ -214,8 +213,7 @@ TEST_F(WindowWithPicturesTest, ADropOpensItsFirstItemAndAFolderAtItsFirstPicture
     EXPECT_EQ(window.History().Entries(), QStringList{Pics()});
 
     QTemporaryDir other;
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::yellow);
+    const QImage picture = fixtures::Solid(8, 8, Qt::yellow);
     ASSERT_TRUE(picture.save(other.filePath(u"z.bmp"_qs)));
     ASSERT_TRUE(picture.save(other.filePath(u"y.bmp"_qs)));
     window.DropPaths({other.path()});
@@ -348,9 +346,7 @@ TEST_F(WindowWithPicturesTest, DeleteAsksFirstThenTrashesAndShowsTheNeighbour) {
 
 TEST_F(WindowWithPicturesTest, HistoryItemsOpenTheirFolderOrOfferToForgetAVanishedOne) {
     QTemporaryDir other;
-    QImage picture(20, 10, QImage::Format_RGB32);
-    picture.fill(Qt::yellow);
-    ASSERT_TRUE(picture.save(other.filePath(u"x.bmp"_qs)));
+    ASSERT_TRUE(fixtures::Solid(20, 10, Qt::yellow).save(other.filePath(u"x.bmp"_qs)));
     const QString otherPics = other.path() + u'/';
     const QString gone = other.path() + u"/gone/"_qs;
     WriteSettings(u"[General]\r\nFolderHistory="_qs + gone + u';' + otherPics + u";\r\n"_qs);

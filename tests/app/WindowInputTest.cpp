@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <set>
 
+#include "../ImageFixture.h"
 #include "../IniFixture.h"
 #include "app/MainWindow.h"
 #include "app/ViewWidget.h"
@@ -26,9 +27,8 @@ protected:
     void SetUp() override {
         qputenv("QUVEL_HOME", home_.path().toLocal8Bit());
         for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
-            QImage image(300, 200, QImage::Format_RGB32);
-            image.fill(Qt::darkCyan);
-            ASSERT_TRUE(image.save(pics_.filePath(QString::fromLatin1(name))));
+            ASSERT_TRUE(fixtures::Solid(300, 200, Qt::darkCyan)
+                            .save(pics_.filePath(QString::fromLatin1(name))));
         }
     }
     void TearDown() override { qunsetenv("QUVEL_HOME"); }
